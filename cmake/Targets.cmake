@@ -1,0 +1,52 @@
+# Flags every target of ours carries. Programs link statically so no MinGW DLL must ship.
+add_library(sk_flags INTERFACE)
+target_compile_definitions(sk_flags INTERFACE UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601
+  NOMINMAX)
+target_compile_options(sk_flags INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>
+  $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra>)
+target_link_options(sk_flags INTERFACE -static -static-libgcc -static-libstdc++)
+
+# sk_library(name SOURCES... [LIBS ...]) : a static layer library with our flags.
+function(sk_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC sk_flags ${A_LIBS})
+  if(A_INCLUDES)
+    target_include_directories(${name} PUBLIC ${A_INCLUDES})
+  endif()
+endfunction()
+
+# sk_program(name [GUI] [WMAIN] SOURCES... LIBS...) : a Windows program.
+function(sk_program name)
+  cmake_parse_arguments(A "GUI;WMAIN" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE sk_flags ${A_LIBS})
+  if(A_GUI)
+    set_target_properties(${name} PROPERTIES WIN32_EXECUTABLE ON)
+  endif()
+  if(A_WMAIN)
+    target_link_options(${name} PRIVATE -municode)
+  endif()
+endfunction()
+
+# sk_test(name SOURCES... LIBS... [DISPLAY]) : one GoogleTest program run as one CTest entry under
+# Wine. DISPLAY marks tests that create windows: scripts/test.sh runs them with an Xvfb display.
+function(sk_test name)
+  cmake_parse_arguments(A "DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT SK_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE sk_flags ${A_LIBS} sk_testmain gmock gtest)
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set(labels unit)
+  if(A_DISPLAY)
+    set(labels display)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()

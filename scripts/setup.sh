@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Installs what this machine lacks, prepares the SQLite amalgamation and the Wine prefix.
+# Idempotent: a second run changes nothing on a machine that has everything.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=env.sh
+. "$ROOT/scripts/env.sh"
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+PKGS=(cmake ninja-build gcc g++ dpkg-dev make
+      g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+      libz-mingw-w64-dev wine wine64 xvfb xauth fonts-wqy-microhei tcl
+      googletest imagemagick xdotool)
+
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+ensure_deb_src() {
+  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources 2>/dev/null &&
+     ! grep -qs '^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null; then
+    echo "setup: adding deb-src entries"
+    $SUDO tee /etc/apt/sources.list.d/scrollkeep-src.sources >/dev/null <<'SRC'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    return 0
+  fi
+  return 1
+}
+
+need_update=0
+if ensure_deb_src; then need_update=1; fi
+if [ ${#missing[@]} -gt 0 ]; then need_update=1; fi
+SQLITE_DIR="$SK_CACHE/sqlite"
+if [ ! -f "$SQLITE_DIR/sqlite3.c" ]; then need_update=1; fi
+
+if [ $need_update -eq 1 ]; then
+  echo "setup: apt-get update"
+  $SUDO apt-get update -qq
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# SQLite amalgamation from Debian's source package, built once per machine.
+if [ ! -f "$SQLITE_DIR/sqlite3.c" ]; then
+  echo "setup: building the SQLite amalgamation"
+  work="$SK_CACHE/sqlite-src"
+  rm -rf "$work"; mkdir -p "$work"
+  ( cd "$work" && apt-get source -qq --download-only sqlite3 >/dev/null 2>&1 || apt-get source -qq --download-only sqlite3 )
+  dsc=$(ls "$work"/sqlite3_*.dsc | head -n 1)
+  ( cd "$work" && dpkg-source -x --no-check "$(basename "$dsc")" src >/dev/null )
+  ( cd "$work/src" && ./configure --disable-tcl >/dev/null 2>&1 || ./configure >/dev/null )
+  ( cd "$work/src" && make -s sqlite3.c >/dev/null )
+  mkdir -p "$SQLITE_DIR"
+  cp "$work/src/sqlite3.c" "$work/src/sqlite3.h" "$SQLITE_DIR/"
+  basename "$dsc" .dsc > "$SQLITE_DIR/VERSION"
+  rm -rf "$work"
+fi
+
+# SQLite compiled once per architecture: every build tree links the same archive.
+SQLITE_FLAGS="-O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION"
+for arch in x86_64 i686; do
+  lib="$SQLITE_DIR/$arch/libsqlite3.a"
+  if [ ! -f "$lib" ] || [ "$(cat "$SQLITE_DIR/$arch/FLAGS" 2>/dev/null)" != "$SQLITE_FLAGS" ]; then
+    echo "setup: compiling SQLite for $arch"
+    mkdir -p "$SQLITE_DIR/$arch"
+    # shellcheck disable=SC2086
+    $arch-w64-mingw32-gcc-posix $SQLITE_FLAGS -w -c "$SQLITE_DIR/sqlite3.c" -o "$SQLITE_DIR/$arch/sqlite3.o"
+    rm -f "$lib"
+    $arch-w64-mingw32-ar rcs "$lib" "$SQLITE_DIR/$arch/sqlite3.o"
+    rm -f "$SQLITE_DIR/$arch/sqlite3.o"
+    echo "$SQLITE_FLAGS" > "$SQLITE_DIR/$arch/FLAGS"
+  fi
+done
+
+# Wine prefix: one per machine, 64-bit, quiet.
+if [ ! -f "$WINEPREFIX/.scrollkeep-ready" ]; then
+  echo "setup: creating the Wine prefix at $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+  wineserver -w || true
+  # No crash dialog; pinned Windows version.
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win7 /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\DllOverrides' /v mscoree /t REG_SZ /d '' /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\DllOverrides' /v mshtml /t REG_SZ /d '' /f >/dev/null 2>&1
+  wineserver -w || true
+  touch "$WINEPREFIX/.scrollkeep-ready"
+fi
+echo "setup: ready (SQLite $(cat "$SQLITE_DIR/VERSION"), prefix $WINEPREFIX)"
