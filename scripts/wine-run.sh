@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs a Windows test program under Wine for CTest. The output goes through a file because Wine's
+# helper processes (services, explorer) inherit the streams and outlive the program: CTest would
+# wait for them to close its pipe.
+set -u
+out=$(mktemp "${TMPDIR:-/tmp}/sk-wine.XXXXXX")
+wine "$@" >"$out" 2>&1 </dev/null
+rc=$?
+cat "$out"
+rm -f "$out"
+exit $rc
