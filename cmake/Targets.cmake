@@ -30,10 +30,12 @@ function(sk_program name)
   endif()
 endfunction()
 
-# sk_test(name SOURCES... LIBS... [DISPLAY]) : one GoogleTest program run as one CTest entry under
-# Wine. DISPLAY marks tests that create windows: scripts/test.sh runs them with an Xvfb display.
+# sk_test(name SOURCES... LIBS... [DISPLAY] [CP936]) : one GoogleTest program run as one CTest
+# entry under Wine. DISPLAY marks tests that create windows: scripts/test.sh runs them with an Xvfb
+# display. CP936 runs the program a second time with the Chinese ANSI code page (936), for the
+# cases that skip themselves under the default code page.
 function(sk_test name)
-  cmake_parse_arguments(A "DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY;CP936" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT SK_BUILD_TESTS)
     return()
   endif()
@@ -49,4 +51,9 @@ function(sk_test name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  if(A_CP936)
+    add_test(NAME ${name}_cp936 COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name}_cp936 PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT}
+      WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" ENVIRONMENT "LC_ALL=zh_CN.UTF-8")
+  endif()
 endfunction()
