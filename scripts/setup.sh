@@ -13,7 +13,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PKGS=(cmake ninja-build gcc g++ dpkg-dev make
       g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
       libz-mingw-w64-dev wine wine64 xvfb xauth fonts-wqy-microhei tcl
-      googletest imagemagick xdotool locales)
+      googletest imagemagick xdotool locales python3)
 
 missing=()
 for p in "${PKGS[@]}"; do
