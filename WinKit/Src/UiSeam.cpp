@@ -1,0 +1,44 @@
+#include "WinKit/UiSeam.h"
+
+#include <shellapi.h>
+
+#include <atomic>
+
+namespace WinKit {
+
+namespace {
+
+class CPlatformSeam final : public IUiSeam {
+public:
+    int ShowMessageBox(HWND hWndOwner, LPCWSTR pszText, LPCWSTR pszCaption, UINT uType) override
+    {
+        return ::MessageBoxW(hWndOwner, pszText, pszCaption, uType);
+    }
+    BOOL ShowOpenFileDialog(OPENFILENAMEW* pOfn) override { return ::GetOpenFileNameW(pOfn); }
+    BOOL ShowSaveFileDialog(OPENFILENAMEW* pOfn) override { return ::GetSaveFileNameW(pOfn); }
+    HINSTANCE RunShellExecute(HWND hWnd, LPCWSTR pszOperation, LPCWSTR pszFile,
+                              LPCWSTR pszParameters, LPCWSTR pszDirectory, INT nShowCmd) override
+    {
+        return ::ShellExecuteW(hWnd, pszOperation, pszFile, pszParameters, pszDirectory, nShowCmd);
+    }
+    BOOL PlayMessageBeep(UINT uType) override { return ::MessageBeep(uType); }
+};
+
+CPlatformSeam g_platformSeam;
+std::atomic<IUiSeam*> g_pSeam{nullptr};
+
+}  // namespace
+
+IUiSeam& UiSeam()
+{
+    IUiSeam* p = g_pSeam.load();
+    return p != nullptr ? *p : g_platformSeam;
+}
+
+IUiSeam* SetUiSeam(IUiSeam* pSeam)
+{
+    IUiSeam* pOld = g_pSeam.exchange(pSeam);
+    return pOld != nullptr ? pOld : &g_platformSeam;
+}
+
+}  // namespace WinKit
