@@ -398,7 +398,9 @@ int CHistoryDB::BeginTransaction()
     int rc;
     if (m_nTxDepth == 0) {
         m_bTxBroken = false;
-        rc = sqlite3_exec(m_pDB, "begin transaction;", nullptr, nullptr, nullptr);
+        // Immediate: the write lock is taken now, waiting out the client's writes through the
+        // busy timeout. A deferred transaction that reads first cannot wait for it later.
+        rc = sqlite3_exec(m_pDB, "begin immediate transaction;", nullptr, nullptr, nullptr);
     } else if (m_bTxBroken) {
         rc = SQLITE_ABORT;
     } else {

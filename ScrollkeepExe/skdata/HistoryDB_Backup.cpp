@@ -68,8 +68,8 @@ int CHistoryDB::CountP2PMsgs(const CUserID& peer, int& nCount)
     }
     long long llCount = 0;
     bool bRow = false;
-    int rc = Db::QueryInt(*this, SqlF("select count(*) from %s;", static_cast<const char*>(strTable)),
-                          llCount, bRow);
+    int rc = Db::QueryInt(
+        *this, SqlF("select count(*) from %s;", static_cast<const char*>(strTable)), llCount, bRow);
     if (rc == SQLITE_OK) {
         nCount = static_cast<int>(llCount);
     }

@@ -49,8 +49,7 @@ bool CHistoryDB::IsMeetingGone(const CUserID& initiator, int nMeetID)
 {
     CLockGuard guard(m_lock);
     CStringA strId, strTable;
-    if (!TableIdText(initiator, strId) || !MeetConvTable(initiator, strTable) ||
-        m_pDB == nullptr) {
+    if (!TableIdText(initiator, strId) || !MeetConvTable(initiator, strTable) || m_pDB == nullptr) {
         return false;
     }
     const CStringA strMatch = IntMatch("MeetID", nMeetID);

@@ -99,8 +99,7 @@ public:
     // One page (see HistoryPaging); the page load's answer (the list's count, -1 when closed).
     int LoadP2PPage(BX_List<CP2PMsgRecord>& list, CP2PPageQuery& query);
     // Every message of the meeting, oldest first, in place of the list's content. Always true.
-    bool LoadMeetingMessages(const CUserID& initiator, int nMeetID,
-                             BX_List<CConvMsgRecord>& list);
+    bool LoadMeetingMessages(const CUserID& initiator, int nMeetID, BX_List<CConvMsgRecord>& list);
     int LoadMeetingPage(BX_List<CConvMsgRecord>& list, CMeetPageQuery& query);
     // The group's messages of one day (0: every day) in place of the list's content; true when
     // rows came.
@@ -222,9 +221,7 @@ public:
             : m_dwPart1(peer.GetPart1()), m_dwPart2(peer.GetPart2())
         {
         }
-        explicit CSearchItem(int nNumber) : m_dwPart1(static_cast<DWORD>(nNumber)), m_dwPart2(0)
-        {
-        }
+        explicit CSearchItem(int nNumber) : m_dwPart1(static_cast<DWORD>(nNumber)), m_dwPart2(0) {}
         bool IsAll() const { return m_dwPart1 == 0 && m_dwPart2 == 0; }
         CUserID GetPeer() const { return CUserID(m_dwPart1, m_dwPart2); }
         int GetNumber() const { return m_dwPart2 == 0 ? static_cast<int>(m_dwPart1) : -1; }
@@ -252,16 +249,16 @@ public:
     // kind nothing), sorts the array newest first and posts kSearchEndMessage to hNotify (when
     // not null). Never throws.
     void Search(const wchar_t* pszText, int nKind, const CSearchItem& item, BYTE bAppend,
-                HWND hNotify);
+                HWND hNotify) noexcept;
     // UI thread, on the end notice. False while the worker has not ended.
     bool CompleteSearch();
     // A search has been prepared and not yet completed.
     bool IsSearchRunning() const;
     // UI thread, while no search runs: the hits of one kind appended to the result array (not
     // sorted); each answers the number of hits added.
-    int SearchP2P(const wchar_t* pszText, const CUserID& peer);  // empty ID: every person
-    int SearchMeetings(const wchar_t* pszText, int nDay);       // 0: every day
-    int SearchGroups(const wchar_t* pszText, int nGroup);       // 0: every group
+    int SearchP2P(const wchar_t* pszText, const CUserID& peer);      // empty ID: every person
+    int SearchMeetings(const wchar_t* pszText, int nDay);            // 0: every day
+    int SearchGroups(const wchar_t* pszText, int nGroup);            // 0: every group
     int SearchSms(const wchar_t* pszText, const CSearchItem& item);  // 0: finds nothing
     // UI thread, while no search runs: points the meeting hits at their meetings again after the
     // meeting array changed (-1 for a meeting no longer there).
@@ -277,7 +274,7 @@ private:
     };
     // The keys a search works from, taken on the UI thread.
     struct CSearchSnapshot {
-        CUserIDArray m_arrPeers;                  // peers with history, in map order
+        CUserIDArray m_arrPeers;                 // peers with history, in map order
         BX_Array<CSearchMeetKey> m_arrMeetings;  // the meeting array's meetings, in its order
         BX_Array<int> m_arrGroups;               // group numbers, in map order
     };
@@ -304,7 +301,7 @@ private:
     // or group is no longer in the caches are removed.
     void ResolveSearchHits(bool bDropGone);
 
-    CSearchSnapshot m_searchSnapshot;              // PrepareSearch's; read by the worker
+    CSearchSnapshot m_searchSnapshot;             // PrepareSearch's; read by the worker
     BX_Array<CSearchMeetKey> m_arrSearchHitKeys;  // beside m_arrSearchResults, index by index
     volatile LONG m_nSearchState = kSearchIdle;
 
@@ -369,19 +366,25 @@ public:
     // and text; live items are never dropped. The rest is sorted by date and time, oldest first,
     // stably (live before backup at equal times). Answers the new count.
     int SortUniqueMessages(BX_Array<CP2PMsgItem>& items);
-    // In one transaction: members of the backup's groups are added to the live groups they share;
-    // groups new to the live database are created with their members and copied into mapLive.
-    // mapBackup keeps every group (the message merge covers them all). True when a group was
-    // shared.
+    // In one transaction: members of the backup's groups are added to the groups the live file
+    // shares with it; groups new to the live file are created with their members and copied into
+    // mapLive. mapBackup keeps every group, so that the message merge covers them all. True when
+    // a group was shared.
     bool MergeGroups(CHistoryDB& backup, CGroupMap& mapBackup, CGroupMap& mapLive);
+    // Per group of mapBackup: its messages that the live table lacks are added and the table is
+    // rewritten in send-time order (backup schema below 771: from the older single group table).
     void MergeGroupMessages(CGroupMap& mapBackup, CHistoryDB& backup, int nBackupVersion);
     // Adds the backup's meetings (rows the live array lacks by initiator, MeetID and start day)
     // and their messages (per initiator and MeetID, duplicates by sender, time and text left out).
     // Answers 1.
     int MergeMeetings(CHistoryDB& backup);
+    // The SMS that the live table lacks are added (one written per SMS found in both); with live
+    // rows present the table is rewritten in send-time order.
     void MergeSms(CHistoryDB& backup);
     // Every SMS of db with its text: 0, or -1 when db has none or they cannot all be read.
     int LoadSmsWithContents(CHistoryDB& db, BX_List<CSmsRecord>& list);
+    // New departments are added; known ones take the backup's name and parent and the union of
+    // both lists. The department map is first filled from the live table when it is empty.
     void MergeDepartments(CHistoryDB& backup);
 
     // Text writers. pFile is a stream the caller opened in text mode; everything is written in
@@ -406,7 +409,8 @@ public:
     bool MakeGroupExportName(CStringW& strName, int nGroup, int nDay);
     bool MakeMeetingExportName(CStringW& strName, int nDay);
 
-    // The most a restore unpacks (a ".dbk" is small; this guards the disk against a bomb).
+    // The most a restore unpacks: far above any history file, it keeps a packed bomb from
+    // filling the disk.
     static const ULONGLONG kDefaultMaxRestoreBytes = 4ULL * 1024 * 1024 * 1024;
     ULONGLONG m_ullMaxRestoreBytes = kDefaultMaxRestoreBytes;
     // ==== end of the backup, restore, merge and export block ===================================

@@ -72,8 +72,7 @@ inline int DayNumber(int y, int m, int d)
 // A history database written the way the client writes it.
 class CFixtureDb {
 public:
-    CFixtureDb(const std::wstring& path, const std::string& owner, int nVersion = 771)
-        : m_db(path)
+    CFixtureDb(const std::wstring& path, const std::string& owner, int nVersion = 771) : m_db(path)
     {
         for (const char* psz : kSchema) {
             m_db.MustExec(psz);
@@ -150,15 +149,14 @@ public:
     void MeetMsg(const std::string& initiator, int nMeetID, const std::string& sender,
                  const std::string& receiver, const std::string& time, const std::wstring& text)
     {
-        m_db.InsertWithContent(
-            "Insert into tblMConv" + initiator +
-                "(MeetID, SenderID, RecvID, SendTime, MsgContent) values(" +
-                std::to_string(nMeetID) + ", '" + sender + "', '" + receiver + "', '" + time +
-                "', ?);",
-            text);
+        m_db.InsertWithContent("Insert into tblMConv" + initiator +
+                                   "(MeetID, SenderID, RecvID, SendTime, MsgContent) values(" +
+                                   std::to_string(nMeetID) + ", '" + sender + "', '" + receiver +
+                                   "', '" + time + "', ?);",
+                               text);
     }
-    void Sms(const std::string& send, const std::string& recv, bool bSent,
-             const std::string& time, const std::wstring& text)
+    void Sms(const std::string& send, const std::string& recv, bool bSent, const std::string& time,
+             const std::wstring& text)
     {
         m_db.InsertWithContent(
             "Insert into tblSMSInfo(SendMobieID, RecvMobieID, MsgType, SendTime, MsgContent) "
@@ -186,8 +184,7 @@ private:
                                 SQLITE_TRANSIENT);
         } else {
             const std::string utf8 = skdb_test::Utf8Of(text);
-            sqlite3_bind_text(st, 1, utf8.c_str(), static_cast<int>(utf8.size()),
-                              SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 1, utf8.c_str(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         }
         EXPECT_EQ(SQLITE_DONE, sqlite3_step(st)) << sql << " : " << sqlite3_errmsg(m_db.Get());
         sqlite3_finalize(st);
