@@ -1,14 +1,129 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs the viewer on a generated sample history under Wine.
+# Sets up what is missing, builds the viewer, writes (or reuses) a sample history for one owner in
+# the viewer's program folder and starts the viewer on it the way the client does, under Wine.
+#
+# With a display ($DISPLAY set) the viewer stays open until it is closed. Without one, the script
+# starts its own Xvfb, waits for the main window, saves a screenshot of the screen and prints
+# where it is, then ends the viewer and the Xvfb it started.
+#
+# Safe to run again: set-up and build do only what is missing, the history is reused.
+# Settings: SK_BUILD_ROOT (build trees, default build/), SK_DEMO_OWNER (default 10086-0),
+# SK_DEMO_PASSWORD (default demo123, for logging in by hand), SK_DEMO_TIMEOUT (seconds, default 90).
+#
+# The viewer's texts are Chinese: it runs in the zh_CN.UTF-8 locale (SK_LC_ALL), in a Wine prefix
+# of its own (SK_WINEPREFIX): the first program of a Wine session decides the display of every
+# later one, so a session that test programs started without a display would show nothing.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+export SK_LC_ALL=${SK_LC_ALL:-zh_CN.UTF-8}
+export SK_WINEPREFIX=${SK_WINEPREFIX:-${SK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/scrollkeep-build}/wineprefix-demo}
 "$ROOT/scripts/setup.sh"
 . "$ROOT/scripts/env.sh"
-broot=${SK_BUILD_ROOT:-$ROOT/build}
-"$ROOT/scripts/build.sh" x64 "$broot"
 
-viewer="$broot/x64/ScrollkeepExe/Scrollkeep.exe"
-if [ ! -f "$viewer" ]; then
-  echo "demo: the viewer is not built yet; the build above is what exists so far."
+broot=${SK_BUILD_ROOT:-$ROOT/build}
+build="$broot/x64"
+owner=${SK_DEMO_OWNER:-10086-0}
+password=${SK_DEMO_PASSWORD:-demo123}
+timeout=${SK_DEMO_TIMEOUT:-90}
+
+# Configure like scripts/build.sh, but build only what the demo needs.
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" \
+    -DSK_SQLITE_DIR="$SK_CACHE/sqlite" >/dev/null
+fi
+echo "demo: building the viewer, its resources and the sample generator"
+cmake --build "$build" -j "${SK_JOBS:-2}" --target Scrollkeep ScrollkeepRes_stage histgen
+
+stage="$build/stage/Scrollkeep"
+viewer="$stage/Scrollkeep.exe"
+histgen="$build/standins/histgen/histgen.exe"
+for f in "$viewer" "$histgen"; do
+  if [ ! -f "$f" ]; then echo "demo: $f was not built" >&2; exit 1; fi
+done
+
+# Every Wine program of the demo runs with the same display: the first program of a Wine session
+# decides the display of the whole session. Without a display, one of our own.
+xvfb_pid=""
+viewer_pid=""
+cleanup() {
+  if [ -n "$viewer_pid" ] && kill -0 "$viewer_pid" 2>/dev/null; then kill "$viewer_pid" 2>/dev/null || true; fi
+  # The demo's Wine session ends before its display goes, so the next run starts a fresh one.
+  if [ -n "$xvfb_pid" ]; then
+    timeout 60 wineserver -w 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+# A session left from an earlier run may still be ending.
+timeout 60 wineserver -w 2>/dev/null || true
+own_display=0
+if [ -z "${DISPLAY:-}" ]; then
+  disp=""
+  for n in $(seq 150 199); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then disp=$n; break; fi
+  done
+  if [ -z "$disp" ]; then echo "demo: no free X display number in 150-199" >&2; exit 1; fi
+  Xvfb ":$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$disp"
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$disp" ] && break; sleep 0.1; done
+  own_display=1
+fi
+
+# The owner's ID text: a plain ID is its first part (the sample owner is one).
+first=${owner%%-*}
+second=${owner#*-}
+db="$stage/vantordesk/history/$first.db"
+if [ "$second" != "0" ]; then db="$stage/vantordesk/history/$first$second.db"; fi
+winstage="Z:$(printf '%s' "$stage" | tr '/' '\\')"
+if [ -f "$db" ]; then
+  echo "demo: reusing the sample history $db"
+else
+  echo "demo: writing a sample history for owner $owner"
+  wine "$histgen" "$winstage\\" "$owner" "$password" --seed 7 --quiet
+fi
+
+# The client starts the viewer with the owner's ID and its start keyword.
+keyword=plinth
+if [ -f "$stage/scrollkeep.ini" ]; then
+  configured=$(tr -d '\r' <"$stage/scrollkeep.ini" | sed -n 's/^startkeyword=\([a-z]\{6\}\)$/\1/p' | head -n 1)
+  [ -n "$configured" ] && keyword=$configured
+fi
+cmdline="$owner-$keyword"
+
+if [ "$own_display" = 0 ]; then
+  echo "demo: starting the viewer on $DISPLAY: Scrollkeep.exe $cmdline (close it to end)"
+  (cd "$stage" && wine "$viewer" "$cmdline") || true
   exit 0
 fi
+
+outdir="$build/demo"
+mkdir -p "$outdir"
+echo "demo: starting the viewer on Xvfb $DISPLAY: Scrollkeep.exe $cmdline"
+(cd "$stage" && WINEDEBUG=${SK_DEMO_WINEDEBUG:--all} exec wine "$viewer" "$cmdline") >"$outdir/viewer.log" 2>&1 </dev/null &
+viewer_pid=$!
+
+# The main window's title is the owner's marker title, which holds the owner's ID text.
+window=""
+for _ in $(seq $((timeout * 2))); do
+  window=$(xdotool search --onlyvisible --name "$first" 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  if ! kill -0 "$viewer_pid" 2>/dev/null; then break; fi
+  sleep 0.5
+done
+if [ -z "$window" ]; then
+  status="still running"
+  if ! kill -0 "$viewer_pid" 2>/dev/null; then
+    set +e; wait "$viewer_pid"; status="ended with exit code $?"; set -e
+    viewer_pid=""
+  fi
+  echo "demo: the viewer's main window did not appear (the viewer $status; see $outdir/viewer.log)" >&2
+  exit 1
+fi
+sleep 3  # let the window finish painting
+
+shot="$outdir/scrollkeep-main.png"
+import -display "$DISPLAY" -window root "$shot"
+echo "demo: main window \"$(xdotool getwindowname "$window" 2>/dev/null || true)\" is up"
+echo "demo: screenshot saved to $shot"

@@ -1,0 +1,108 @@
+#include "HistoryAboutDlg.h"
+
+#include "ShellResources.h"
+#include "ViewerMessages.h"
+#include "WinKit/Strings.h"
+
+CHistoryAboutDlg::~CHistoryAboutDlg()
+{
+    if (IsWindow())
+        DestroyWindow();
+    if (m_hCloseEvent != nullptr)
+        ::CloseHandle(m_hCloseEvent);
+}
+
+void CHistoryAboutDlg::SignalClose()
+{
+    if (m_hCloseEvent != nullptr)
+        ::SetEvent(m_hCloseEvent);
+}
+
+HWND CHistoryAboutDlg::ShowAndWait(HWND hWndOwner)
+{
+    if (m_hCloseEvent == nullptr)
+        m_hCloseEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (m_hCloseEvent == nullptr)
+        return nullptr;
+    ::ResetEvent(m_hCloseEvent);
+    m_hWndOwner = hWndOwner;
+    HWND hWnd = Create(hWndOwner);
+    if (hWnd == nullptr)
+        return nullptr;
+    ShowWindow(SW_SHOW);
+    if (hWndOwner != nullptr) {
+        ::SendMessageW(hWndOwner, WM_SK_ABOUT_OPENED, reinterpret_cast<WPARAM>(hWnd), 0);
+        ::SetFocus(hWndOwner);
+    }
+
+    bool bQuit = false;
+    WPARAM wQuitCode = 0;
+    for (bool bDone = false; !bDone;) {
+        const DWORD dw =
+            ::MsgWaitForMultipleObjects(1, &m_hCloseEvent, FALSE, INFINITE, QS_ALLINPUT);
+        if (dw != WAIT_OBJECT_0 + 1)
+            break;  // the event is set, or the wait failed
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                bQuit = true;
+                wQuitCode = msg.wParam;
+                bDone = true;
+                break;
+            }
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+            if (::WaitForSingleObject(m_hCloseEvent, 0) == WAIT_OBJECT_0) {
+                bDone = true;
+                break;
+            }
+        }
+    }
+    if (IsWindow())
+        DestroyWindow();
+    ::CloseHandle(m_hCloseEvent);
+    m_hCloseEvent = nullptr;
+    if (bQuit)
+        ::PostQuitMessage(static_cast<int>(wQuitCode));
+    return hWnd;
+}
+
+LRESULT CHistoryAboutDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
+{
+    CenterWindow(m_hWndOwner);
+    CStringW strText;
+    strText.LoadString(IDS_SK_ABOUT_TEXT);
+    SetDlgItemText(IDC_SK_ABOUT_TEXT, strText);
+    return TRUE;
+}
+
+LRESULT CHistoryAboutDlg::OnClose(UINT, WPARAM, LPARAM, BOOL&)
+{
+    SignalClose();
+    return 0;
+}
+
+LRESULT CHistoryAboutDlg::OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
+{
+    if (wParam != VK_RETURN) {
+        bHandled = FALSE;
+        return 0;
+    }
+    SignalClose();
+    return 0;
+}
+
+LRESULT CHistoryAboutDlg::OnCommandClose(WORD, WORD, HWND, BOOL&)
+{
+    SignalClose();
+    return 0;
+}
+
+LRESULT CHistoryAboutDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
+{
+    if (m_hWndOwner != nullptr)
+        ::SendMessageW(m_hWndOwner, WM_SK_ABOUT_CLOSED, 0, 0);
+    SignalClose();
+    bHandled = FALSE;
+    return 0;
+}

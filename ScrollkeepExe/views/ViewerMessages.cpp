@@ -1,0 +1,3 @@
+#include "ViewerMessages.h"
+
+HWND g_hMainWnd = nullptr;

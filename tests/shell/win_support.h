@@ -1,0 +1,125 @@
+// Equipment of the shell's window tests: program folders copied from the staged one, sample
+// histories, the viewer started as a process, windows found by process, message-box texts read
+// back, a message-box seam that records, and screenshots for looking at.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "WinKit/Strings.h"
+#include "WinKit/UiSeam.h"
+
+namespace shelltest {
+
+// The staged program folder of the build (ends with a backslash).
+CStringW StageFolder();
+// The resource library of the staged folder's current language (SimplifiedChinese).
+CStringW StageResourceLibrary();
+
+bool CopyTree(const CStringW& strFrom, const CStringW& strTo);
+void DeleteTree(const CStringW& strPath);
+
+// A fresh copy of the staged program folder under the temporary folder, removed at the end.
+class TempProgramFolder {
+public:
+    TempProgramFolder();
+    ~TempProgramFolder();
+    TempProgramFolder(const TempProgramFolder&) = delete;
+    TempProgramFolder& operator=(const TempProgramFolder&) = delete;
+
+    const CStringW& Path() const { return m_strPath; }  // ends with a backslash
+    CStringW HistoryFolder() const { return m_strPath + L"vantordesk\\history\\"; }
+    CStringW DatabasePath(const wchar_t* pszOwnerText) const
+    {
+        return HistoryFolder() + pszOwnerText + L".db";
+    }
+    void WriteFile(const wchar_t* pszName, const std::string& strBytes) const;
+
+private:
+    CStringW m_strPath;
+};
+
+// Writes the owner's sample history with a password, as the client does. Empty on success, else
+// the generator's error.
+std::wstring GenerateHistory(const CStringW& strProgramFolder, DWORD dwFirst, DWORD dwSecond,
+                             const wchar_t* pszPassword, unsigned nSeed = 1);
+// Removes tblPassword from a database file: the form of a file the viewer made itself.
+bool DropPasswordTable(const CStringW& strDatabase);
+
+// Loads a resource string of a resource library file.
+CStringW LoadLibraryString(const CStringW& strLibrary, UINT nID);
+
+// Keeps the message queue moving until pred holds or the time is up; true when it holds.
+bool PumpUntil(const std::function<bool()>& pred, DWORD dwTimeoutMs);
+// Dispatches what is queued now; WM_QUIT is left in the queue.
+void PumpPending();
+// The exit code of a quit message waiting in the queue (removed), or false.
+bool TakeQuitMessage(int& nCode);
+
+// The viewer as a process.
+class ViewerProcess {
+public:
+    ViewerProcess() = default;
+    ~ViewerProcess();
+    ViewerProcess(const ViewerProcess&) = delete;
+    ViewerProcess& operator=(const ViewerProcess&) = delete;
+
+    bool Start(const CStringW& strProgramFolder, const wchar_t* pszArguments);
+    // The exit code, or STILL_ACTIVE when it has not ended within the time.
+    DWORD WaitForExit(DWORD dwTimeoutMs);
+    DWORD GetProcessId() const { return m_pi.dwProcessId; }
+    bool IsRunning() const;
+    void Kill();
+
+private:
+    PROCESS_INFORMATION m_pi = {};
+};
+
+// Visible or hidden top-level windows of a process (0: any process) of a class (null: any) and
+// title (null: any).
+std::vector<HWND> FindTopWindows(DWORD dwProcessId, const wchar_t* pszClass,
+                                 const wchar_t* pszTitle, bool bVisibleOnly);
+// Waits for the first such visible window.
+HWND WaitForTopWindow(DWORD dwProcessId, const wchar_t* pszClass, const wchar_t* pszTitle,
+                      DWORD dwTimeoutMs);
+// Texts of a window's static children (what a message box says).
+std::vector<CStringW> StaticTexts(HWND hWnd);
+bool HasStaticText(HWND hWnd, const CStringW& strText);
+// A dialog-class window of the process other than hExcept that shows the text.
+HWND WaitForMessageBox(DWORD dwProcessId, const CStringW& strText, HWND hExcept, DWORD dwTimeoutMs);
+
+// Saves the window as it is on the screen into a BMP file (for looking at, not for asserting).
+bool SaveWindowShot(HWND hWnd, const CStringW& strPath);
+
+// A message-box seam that records every box and answers IDOK (or what the handler returns).
+class RecordingSeam : public WinKit::IUiSeam {
+public:
+    struct Box {
+        HWND hOwner;
+        CStringW strText;
+        CStringW strCaption;
+        UINT uType;
+    };
+
+    int ShowMessageBox(HWND hWndOwner, LPCWSTR pszText, LPCWSTR pszCaption, UINT uType) override;
+    BOOL ShowOpenFileDialog(OPENFILENAMEW*) override { return FALSE; }
+    BOOL ShowSaveFileDialog(OPENFILENAMEW*) override { return FALSE; }
+    HINSTANCE RunShellExecute(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) override
+    {
+        return nullptr;
+    }
+    BOOL PlayMessageBeep(UINT) override
+    {
+        ++m_nBeeps;
+        return TRUE;
+    }
+
+    std::vector<Box> m_boxes;
+    int m_nBeeps = 0;
+    std::function<int(const Box&)> m_onBox;
+};
+
+}  // namespace shelltest
