@@ -294,3 +294,23 @@ int CHistoryDBAccess::QueryInt(CHistoryDB& db, const char* pszSql, long long& ll
     }
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
+
+void HistoryDBDetail::CountPageRows(CHistoryDB& db, const char* pszTable, const char* pszWhere,
+                                    int& nCount, int& nMaxIndexID)
+{
+    long long llCount = 0, llMax = 0;
+    bool bRow = false;
+    nCount = -1;
+    if (CHistoryDBAccess::QueryInt(db,
+                                   SqlF("select count(*) from %s where %s;", pszTable, pszWhere),
+                                   llCount, bRow) == SQLITE_OK &&
+        bRow) {
+        nCount = static_cast<int>(llCount);
+    }
+    if (CHistoryDBAccess::QueryInt(
+            db, SqlF("select max(IndexID) from %s where %s;", pszTable, pszWhere), llMax, bRow) !=
+        SQLITE_OK) {
+        llMax = 0;
+    }
+    nMaxIndexID = static_cast<int>(llMax);
+}

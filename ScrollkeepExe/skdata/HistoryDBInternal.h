@@ -176,6 +176,10 @@ void ReadConvRow(sqlite3_stmt* pStmt, CConvMsgRecord& rec);  // IndexID, SenderI
                                                              // SendTime, MsgContent
 // Writes a group's Memo as UTF-16LE bytes without the zero unit; the step's code (101 written).
 int WriteGroupMemo(CHistoryDB& db, int nGroup, const CStringW& strMemo);
+// The first call of a paged load: the rows of the table that meet the condition (-1 when they
+// cannot be counted) and their greatest IndexID (0 when it cannot be had). Lock held by the caller.
+void CountPageRows(CHistoryDB& db, const char* pszTable, const char* pszWhere, int& nCount,
+                   int& nMaxIndexID);
 
 }  // namespace HistoryDBDetail
 

@@ -224,27 +224,13 @@ int CHistoryDB::LoadGroupConvPage(BX_List<CConvMsgRecord>& list, CGroupPageQuery
     }
     CGroupPageQuery q = query;
     if (HistoryPaging::IsFirstCall(q.m_nRowCount, q.m_nCurPage)) {
-        long long llCount = 0, llMax = 0;
-        bool bRow = false;
+        // Without a day the load goes by the caller's IndexID range and counts nothing.
         int nCount = 0;
+        q.m_nMaxIndexID = 0;
         if (q.m_nDay != 0) {
-            CStringA strRange = DayRange(BX_DateEx(q.m_nDay));
-            nCount = -1;
-            if (Db::QueryInt(*this,
-                             SqlF("select count(*) from tblGrpConv%d where %s;", q.m_nGrpID,
-                                  static_cast<const char*>(strRange)),
-                             llCount, bRow) == SQLITE_OK &&
-                bRow) {
-                nCount = static_cast<int>(llCount);
-            }
-            if (Db::QueryInt(*this,
-                             SqlF("select max(IndexID) from tblGrpConv%d where %s;", q.m_nGrpID,
-                                  static_cast<const char*>(strRange)),
-                             llMax, bRow) != SQLITE_OK) {
-                llMax = 0;
-            }
+            CountPageRows(*this, SqlF("tblGrpConv%d", q.m_nGrpID), DayRange(BX_DateEx(q.m_nDay)),
+                          nCount, q.m_nMaxIndexID);
         }
-        q.m_nMaxIndexID = static_cast<int>(llMax);
         query.m_nMaxIndexID = q.m_nMaxIndexID;
         query.m_nRowCount = nCount;
     }

@@ -275,23 +275,8 @@ int CHistoryDB::LoadP2PPage(BX_List<CP2PMsgRecord>& list, CP2PPageQuery& query)
     }
     CStringA strRange = DayRange(BX_DateEx(q.m_nDay));
     if (HistoryPaging::IsFirstCall(q.m_nRowCount, q.m_nCurPage)) {
-        long long llCount = 0, llMax = 0;
-        bool bRow = false;
         int nCount = -1;
-        if (Db::QueryInt(*this,
-                         SqlF("select count(*) from %s where %s;", pszTable,
-                              static_cast<const char*>(strRange)),
-                         llCount, bRow) == SQLITE_OK &&
-            bRow) {
-            nCount = static_cast<int>(llCount);
-        }
-        if (Db::QueryInt(*this,
-                         SqlF("select max(IndexID) from %s where %s;", pszTable,
-                              static_cast<const char*>(strRange)),
-                         llMax, bRow) != SQLITE_OK) {
-            llMax = 0;
-        }
-        q.m_nMaxIndexID = static_cast<int>(llMax);
+        CountPageRows(*this, pszTable, strRange, nCount, q.m_nMaxIndexID);
         query.m_nMaxIndexID = q.m_nMaxIndexID;
         query.m_nRowCount = nCount;
     }
@@ -625,23 +610,8 @@ int CHistoryDB::LoadMeetConvPage(BX_List<CConvMsgRecord>& list, CMeetPageQuery& 
     CStringA strMatch = IntMatch("MeetID", q.m_nMeetID);
     int nOffset = 0;
     if (HistoryPaging::IsFirstCall(q.m_nRowCount, q.m_nCurPage)) {
-        long long llCount = 0, llMax = 0;
-        bool bRow = false;
         int nCount = -1;
-        if (Db::QueryInt(*this,
-                         SqlF("select count(*) from %s where %s;", pszTable,
-                              static_cast<const char*>(strMatch)),
-                         llCount, bRow) == SQLITE_OK &&
-            bRow) {
-            nCount = static_cast<int>(llCount);
-        }
-        if (Db::QueryInt(*this,
-                         SqlF("select max(IndexID) from %s where %s;", pszTable,
-                              static_cast<const char*>(strMatch)),
-                         llMax, bRow) != SQLITE_OK) {
-            llMax = 0;
-        }
-        q.m_nMaxIndexID = static_cast<int>(llMax);
+        CountPageRows(*this, pszTable, strMatch, nCount, q.m_nMaxIndexID);
         query.m_nMaxIndexID = q.m_nMaxIndexID;
         query.m_nRowCount = nCount;
     } else {

@@ -43,9 +43,8 @@ void CheckCount(CFileArchive& ar, DWORD nCount, DWORD nMinBytes)
         throw CFileArchive::kArchiveReadError;
 }
 
-}  // namespace
-
-void ReadLegacyID(CFileArchive& ar, CUserID& id)
+template <class Stream>
+void ReadID(Stream& ar, CUserID& id)
 {
     DWORD dwPart1 = 0;
     DWORD dwPart2 = 0;
@@ -54,13 +53,16 @@ void ReadLegacyID(CFileArchive& ar, CUserID& id)
     id.Set(dwPart1, dwPart2);
 }
 
+}  // namespace
+
+void ReadLegacyID(CFileArchive& ar, CUserID& id)
+{
+    ReadID(ar, id);
+}
+
 void ReadLegacyID(CFileByteStream& ar, CUserID& id)
 {
-    DWORD dwPart1 = 0;
-    DWORD dwPart2 = 0;
-    ar.ReadInt32(dwPart1);
-    ar.ReadInt32(dwPart2);
-    id.Set(dwPart1, dwPart2);
+    ReadID(ar, id);
 }
 
 void ReadLegacyDate(CFileArchive& ar, CHistoryDate& date)
@@ -71,6 +73,69 @@ void ReadLegacyDate(CFileArchive& ar, CHistoryDate& date)
     ar.ReadInt32(dwWord2);
     date.SetWords(dwWord1, dwWord2);
 }
+
+namespace {
+
+// Seeks to a message block and reads its record count; false when the block is not in this file.
+// A count that the rest of the file cannot hold throws.
+bool OpenBlock(CFileByteStream& ar, DWORD dwOffset, DWORD dwMinRecord, DWORD& dwCount)
+{
+    if (dwOffset == 0 || static_cast<LONGLONG>(dwOffset) >= ar.GetLength())
+        return false;
+    ar.Seek(dwOffset, FILE_BEGIN);
+    dwCount = 0;
+    ar.ReadInt32(dwCount);
+    if (static_cast<unsigned long long>(dwCount) * dwMinRecord >
+        static_cast<unsigned long long>(ar.GetRemaining()))
+        throw CFileByteStream::kFileStreamError;
+    return true;
+}
+
+// One message record of a block; a 2.2.0 record ends with the message type.
+struct LegacyRecord {
+    CStringW strTextA, strSenderName, strRecvName, strTextB;
+    CHistoryDate date;
+    CUserID sender, receiver;
+    WORD wType = 0;
+};
+
+void ReadRecord(CFileByteStream& ar, bool bTyped, LegacyRecord& rec)
+{
+    ar.ReadString(rec.strTextA);
+    ar.LoadObject(rec.date);
+    ReadLegacyID(ar, rec.sender);
+    ar.ReadString(rec.strSenderName);
+    ReadLegacyID(ar, rec.receiver);
+    ar.ReadString(rec.strRecvName);
+    ar.ReadString(rec.strTextB);
+    if (bTyped)
+        ar.ReadInt16(rec.wType);
+}
+
+// A message with its texts, IDs and names; null when memory runs out.
+CLegacyMessage* NewMessage(const CUserID& third, const CUserID& sender,
+                           const CStringW& strSenderName, const CUserID& receiver,
+                           const CStringW& strRecvName, const CStringW& strTextA,
+                           const CStringW& strTextB, WORD wType, const CHistoryDate& date)
+{
+    CLegacyMessage* pMsg = new (std::nothrow) CLegacyMessage;
+    if (pMsg == nullptr)
+        return nullptr;
+    pMsg->m_idThird = third;
+    pMsg->m_date = date;
+    pMsg->m_strTextA = strTextA;
+    pMsg->m_strTextB = strTextB;
+    pMsg->m_idSender = sender;
+    pMsg->m_idRecv = receiver;
+    pMsg->m_wType = wType;
+    if (!strSenderName.IsEmpty())
+        pMsg->SetSenderName(strSenderName);
+    if (!strRecvName.IsEmpty())
+        pMsg->SetRecvName(strRecvName);
+    return pMsg;
+}
+
+}  // namespace
 
 // ---- CLegacyMessage ----------------------------------------------------------------------------
 
@@ -121,20 +186,10 @@ CLegacyMessage* CLegacyP2PDay::AddMessage(const CUserID& sender, const CStringW&
                                           const CStringW& strTextA, const CStringW& strTextB,
                                           WORD wType, const CHistoryDate& date)
 {
-    CLegacyMessage* pMsg = new (std::nothrow) CLegacyMessage;
+    CLegacyMessage* pMsg = NewMessage(m_idPeer, sender, strSenderName, receiver, strRecvName,
+                                      strTextA, strTextB, wType, date);
     if (pMsg == nullptr)
         return nullptr;
-    pMsg->m_idThird = m_idPeer;
-    pMsg->m_date = date;
-    pMsg->m_strTextA = strTextA;
-    pMsg->m_strTextB = strTextB;
-    pMsg->m_idSender = sender;
-    pMsg->m_idRecv = receiver;
-    pMsg->m_wType = wType;
-    if (!strSenderName.IsEmpty())
-        pMsg->SetSenderName(strSenderName);
-    if (!strRecvName.IsEmpty())
-        pMsg->SetRecvName(strRecvName);
     if (m_arrMessages.GetSize() == 0) {
         // Name 1 is the owner's, name 2 the peer's.
         if (sender == m_idPeer) {
@@ -165,31 +220,14 @@ int CLegacyP2PDay::SerializeHeader(bool bLoad, CFileArchive& ar)
 
 bool CLegacyP2PDay::ReadBlock(CFileByteStream& ar, bool bTyped)
 {
-    if (m_dwOffset1 == 0 || static_cast<LONGLONG>(m_dwOffset1) >= ar.GetLength())
-        return false;
-    ar.Seek(m_dwOffset1, FILE_BEGIN);
     DWORD dwCount = 0;
-    ar.ReadInt32(dwCount);
-    const DWORD dwMin = bTyped ? kMinRecord220Bytes : kMinRecord210Bytes;
-    if (static_cast<unsigned long long>(dwCount) * dwMin >
-        static_cast<unsigned long long>(ar.GetRemaining()))
-        throw CFileByteStream::kFileStreamError;
+    if (!OpenBlock(ar, m_dwOffset1, bTyped ? kMinRecord220Bytes : kMinRecord210Bytes, dwCount))
+        return false;
     for (DWORD i = 0; i < dwCount; ++i) {
-        CStringW strTextA, strSenderName, strRecvName, strTextB;
-        CHistoryDate date;
-        CUserID sender, receiver;
-        WORD wType = 0;
-        ar.ReadString(strTextA);
-        ar.LoadObject(date);
-        ReadLegacyID(ar, sender);
-        ar.ReadString(strSenderName);
-        ReadLegacyID(ar, receiver);
-        ar.ReadString(strRecvName);
-        ar.ReadString(strTextB);
-        if (bTyped)
-            ar.ReadInt16(wType);
-        if (AddMessage(sender, strSenderName, receiver, strRecvName, strTextA, strTextB, wType,
-                       date) == nullptr)
+        LegacyRecord rec;
+        ReadRecord(ar, bTyped, rec);
+        if (AddMessage(rec.sender, rec.strSenderName, rec.receiver, rec.strRecvName, rec.strTextA,
+                       rec.strTextB, rec.wType, rec.date) == nullptr)
             return false;
     }
     return true;
@@ -366,19 +404,11 @@ CLegacyMessage* CLegacyMeeting::AddMessage(const CUserID& sender, const CStringW
                                            const CStringW& strTextA, const CStringW& strTextB,
                                            const CHistoryDate& date)
 {
-    CLegacyMessage* pMsg = new (std::nothrow) CLegacyMessage;
+    // Meeting records carry no message type.
+    CLegacyMessage* pMsg = NewMessage(sender, sender, strSenderName, receiver, strRecvName,
+                                      strTextA, strTextB, 0, date);
     if (pMsg == nullptr)
         return nullptr;
-    pMsg->m_idThird = sender;
-    pMsg->m_date = date;
-    pMsg->m_strTextA = strTextA;
-    pMsg->m_strTextB = strTextB;
-    pMsg->m_idSender = sender;
-    pMsg->m_idRecv = receiver;
-    if (!strSenderName.IsEmpty())
-        pMsg->SetSenderName(strSenderName);
-    if (!strRecvName.IsEmpty())
-        pMsg->SetRecvName(strRecvName);
     m_arrMessages.Add(pMsg);
     return pMsg;
 }
@@ -396,27 +426,14 @@ int CLegacyMeeting::SerializeHeader(bool bLoad, CFileArchive& ar)
 
 bool CLegacyMeeting::ReadMessages(CFileByteStream& ar)
 {
-    if (m_dwOffset == 0 || static_cast<LONGLONG>(m_dwOffset) >= ar.GetLength())
-        return false;
-    ar.Seek(m_dwOffset, FILE_BEGIN);
     DWORD dwCount = 0;
-    ar.ReadInt32(dwCount);
-    if (static_cast<unsigned long long>(dwCount) * kMinRecord210Bytes >
-        static_cast<unsigned long long>(ar.GetRemaining()))
-        throw CFileByteStream::kFileStreamError;
+    if (!OpenBlock(ar, m_dwOffset, kMinRecord210Bytes, dwCount))
+        return false;
     for (DWORD i = 0; i < dwCount; ++i) {
-        CStringW strTextA, strSenderName, strRecvName, strTextB;
-        CHistoryDate date;
-        CUserID sender, receiver;
-        ar.ReadString(strTextA);
-        ar.LoadObject(date);
-        ReadLegacyID(ar, sender);
-        ar.ReadString(strSenderName);
-        ReadLegacyID(ar, receiver);
-        ar.ReadString(strRecvName);
-        ar.ReadString(strTextB);
-        if (AddMessage(sender, strSenderName, receiver, strRecvName, strTextA, strTextB, date) ==
-            nullptr)
+        LegacyRecord rec;
+        ReadRecord(ar, false, rec);
+        if (AddMessage(rec.sender, rec.strSenderName, rec.receiver, rec.strRecvName, rec.strTextA,
+                       rec.strTextB, rec.date) == nullptr)
             return false;
     }
     return true;

@@ -24,6 +24,30 @@ CStringW FileHead(wchar_t chBanner, int nBannerLength, const CStringW& strTitle)
     return strHead;
 }
 
+// The spacing around a message's sender and after its text, which differs by kind of file.
+struct MessageSpacing {
+    const wchar_t* pszOpen;
+    const wchar_t* pszClose;
+    const wchar_t* pszEnd;
+};
+const MessageSpacing kPersonSpacing = {L"  (", L") \n", L"\n\n"};
+const MessageSpacing kMeetingSpacing = {L"  (", L") \n", L" \n\n"};
+const MessageSpacing kGroupSpacing = {L" (", L")\n", L"\n\n"};
+
+// One message of a conversation file: its time, the sender's alias in brackets, then its text.
+CStringW MessageText(const CStringW& strTime, const CStringW& strAlias, const CStringW& strText,
+                     const MessageSpacing& spacing)
+{
+    CStringW strOut = L"\n";
+    strOut += strTime;
+    strOut += spacing.pszOpen;
+    strOut += strAlias;
+    strOut += spacing.pszClose;
+    strOut += NormalizeLineEnds(strText);
+    strOut += spacing.pszEnd;
+    return strOut;
+}
+
 void DayParts(int nDay, int& nYear, int& nMonth, int& nDayOfMonth)
 {
     BX_DateEx(nDay).GetDate(nYear, nMonth, nDayOfMonth);
@@ -61,14 +85,9 @@ bool CScrollkeepData::ExportP2PText(const CUserID& peer, FILE* pFile,
     POSITION pos = list.GetHeadPosition();
     while (pos != nullptr) {
         const CP2PMsgRecord& rec = list.GetNext(pos);
-        CStringW strOut = L"\n";
-        strOut += TimeText(rec.m_date, rec.m_time);
-        strOut += L"  (";
-        strOut += GetAlias(rec.m_idSender);
-        strOut += L") \n";
-        strOut += NormalizeLineEnds(rec.m_strMsgContent);
-        strOut += L"\n\n";
-        bOk = Write(pFile, strOut) && bOk;
+        bOk = Write(pFile, MessageText(TimeText(rec.m_date, rec.m_time), GetAlias(rec.m_idSender),
+                                       rec.m_strMsgContent, kPersonSpacing)) &&
+              bOk;
     }
     return bOk;
 }
@@ -97,14 +116,9 @@ bool CScrollkeepData::ExportMeetingText(FILE* pFile, const CMeetRecord& meeting)
     POSITION pos = list.GetHeadPosition();
     while (pos != nullptr) {
         const CConvMsgRecord& rec = list.GetNext(pos);
-        CStringW strOut = L"\n";
-        strOut += TimeText(rec.m_dtSend);
-        strOut += L"  (";
-        strOut += GetAlias(rec.m_idSender);
-        strOut += L") \n";
-        strOut += NormalizeLineEnds(rec.m_strMsgContent);
-        strOut += L" \n\n";
-        bOk = Write(pFile, strOut) && bOk;
+        bOk = Write(pFile, MessageText(TimeText(rec.m_dtSend), GetAlias(rec.m_idSender),
+                                       rec.m_strMsgContent, kMeetingSpacing)) &&
+              bOk;
     }
     return bOk;
 }
@@ -127,14 +141,9 @@ bool CScrollkeepData::ExportGroupText(int nGroup, FILE* pFile, const BX_List<CCo
     POSITION pos = list.GetHeadPosition();
     while (pos != nullptr) {
         const CConvMsgRecord& rec = list.GetNext(pos);
-        CStringW strOut = L"\n";
-        strOut += TimeText(rec.m_dtSend);
-        strOut += L" (";
-        strOut += GetAlias(rec.m_idSender);
-        strOut += L")\n";
-        strOut += NormalizeLineEnds(rec.m_strMsgContent);
-        strOut += L"\n\n";
-        bOk = Write(pFile, strOut) && bOk;
+        bOk = Write(pFile, MessageText(TimeText(rec.m_dtSend), GetAlias(rec.m_idSender),
+                                       rec.m_strMsgContent, kGroupSpacing)) &&
+              bOk;
     }
     return bOk;
 }

@@ -7,28 +7,12 @@
 #include "BX_Assert.h"
 #include "BX_ByteStream.h"
 #include "BX_Utf8.h"
+#include "base_test_support.h"
 
 namespace {
 
+using base_test::AssertLog;
 using Bytes = std::vector<unsigned char>;
-
-class StreamAssertLog {
-public:
-    StreamAssertLog() : m_pPrevious(BX::SetAssertHandler(&Record)) { Conditions().clear(); }
-    ~StreamAssertLog() { BX::SetAssertHandler(m_pPrevious); }
-    static std::vector<std::string>& Conditions()
-    {
-        static std::vector<std::string> s_conditions;
-        return s_conditions;
-    }
-
-private:
-    static void Record(const char* sCondition, const char*, int)
-    {
-        Conditions().push_back(sCondition);
-    }
-    BX::AssertHandler m_pPrevious;
-};
 
 // Runs f, which must throw a long; returns the code (0 when nothing was thrown).
 template <typename F>
@@ -342,7 +326,7 @@ TEST(ByteStream, WideTextRoundTrip)
 
 TEST(ByteStream, WrongUseIsAssertedAndMovesNothing)
 {
-    StreamAssertLog log;
+    AssertLog log;
     Bytes buf(8, 0);
     BX_ByteStream out(buf.data(), static_cast<long>(buf.size()), false);
     int i = 5;
@@ -362,12 +346,12 @@ TEST(ByteStream, WrongUseIsAssertedAndMovesNothing)
     const std::vector<std::string> expected = {"m_bLoad && pData",  "m_bLoad && pData",
                                                "!m_bLoad && pData", "!m_bLoad && pData",
                                                "m_bLoad && pData",  "!m_bLoad && pData"};
-    EXPECT_EQ(expected, StreamAssertLog::Conditions());
+    EXPECT_EQ(expected, AssertLog::Conditions());
 }
 
 TEST(ByteStream, AttachChecksItsArguments)
 {
-    StreamAssertLog log;
+    AssertLog log;
     BX_ByteStream s;
     EXPECT_EQ(nullptr, s.GetBuffer());
     EXPECT_EQ(0, s.GetLength());
@@ -375,7 +359,7 @@ TEST(ByteStream, AttachChecksItsArguments)
     s.Attach(nullptr, 4, true);
     s.Attach(nullptr, -1, false);
     const std::vector<std::string> expected = {"!bLoad || pBuf", "lLen >= 0"};
-    EXPECT_EQ(expected, StreamAssertLog::Conditions());
+    EXPECT_EQ(expected, AssertLog::Conditions());
 
     // A reading stream without a buffer has nothing to read.
     s.Attach(nullptr, 4, true);

@@ -13,27 +13,11 @@
 #include "BX_Assert.h"
 #include "BX_Plex.h"
 #include "BX_StringArray.h"
+#include "base_test_support.h"
 
 namespace {
 
-// Records every assertion reported while it is alive.
-class AssertRecorder {
-public:
-    AssertRecorder() { m_pPrevious = BX::SetAssertHandler(&AssertRecorder::Record); }
-    ~AssertRecorder() { BX::SetAssertHandler(m_pPrevious); }
-    static std::vector<std::string>& Reported()
-    {
-        static std::vector<std::string> s_reported;
-        return s_reported;
-    }
-
-private:
-    static void Record(const char* sCondition, const char*, int)
-    {
-        Reported().push_back(sCondition);
-    }
-    BX::AssertHandler m_pPrevious;
-};
+using base_test::AssertLog;
 
 // Counts live objects so construction and destruction can be balanced.
 struct Tracked {
@@ -82,13 +66,12 @@ TEST(Plex, CreateChainsBlocksAtTheHead)
 
 TEST(Plex, ZeroSizedBlockIsAsserted)
 {
-    AssertRecorder recorder;
-    AssertRecorder::Reported().clear();
+    AssertLog recorder;
     BX_Plex* pHead = nullptr;
     BX_Plex::Create(pHead, 0, 8);
     BX_Plex::Create(pHead, 3, 0);
-    ASSERT_EQ(AssertRecorder::Reported().size(), 2u);
-    EXPECT_EQ(AssertRecorder::Reported()[0], "nMax > 0 && cbElement > 0");
+    ASSERT_EQ(AssertLog::Conditions().size(), 2u);
+    EXPECT_EQ(AssertLog::Conditions()[0], "nMax > 0 && cbElement > 0");
     pHead->FreeDataChain();
 }
 
@@ -124,14 +107,13 @@ TEST(HashMap, InitHashTableSetsTheBucketCount)
     EXPECT_EQ(nBucket, 40u % 31u);
 
     // Resizing a filled table is reported, and the entries are kept.
-    AssertRecorder recorder;
-    AssertRecorder::Reported().clear();
+    AssertLog recorder;
     for (UINT i = 0; i < 50; ++i) {
         map[i] = reinterpret_cast<void*>(static_cast<UINT_PTR>(i + 1));
     }
     map.InitHashTable(7);
-    ASSERT_EQ(AssertRecorder::Reported().size(), 1u);
-    EXPECT_EQ(AssertRecorder::Reported()[0], "m_nCount == 0");
+    ASSERT_EQ(AssertLog::Conditions().size(), 1u);
+    EXPECT_EQ(AssertLog::Conditions()[0], "m_nCount == 0");
     EXPECT_EQ(map.GetHashTableSize(), 7u);
     EXPECT_EQ(map.GetCount(), 50);
     for (UINT i = 0; i < 50; ++i) {

@@ -6,27 +6,11 @@
 
 #include "BX_Assert.h"
 #include "BX_DateTimeEx.h"
+#include "base_test_support.h"
 
 namespace {
 
-// Collects the conditions reported while it is alive.
-class DateAssertLog {
-public:
-    DateAssertLog() : m_pPrevious(BX::SetAssertHandler(&Record)) { Conditions().clear(); }
-    ~DateAssertLog() { BX::SetAssertHandler(m_pPrevious); }
-    static std::vector<std::string>& Conditions()
-    {
-        static std::vector<std::string> s_conditions;
-        return s_conditions;
-    }
-
-private:
-    static void Record(const char* sCondition, const char*, int)
-    {
-        Conditions().push_back(sCondition);
-    }
-    BX::AssertHandler m_pPrevious;
-};
+using base_test::AssertLog;
 
 std::string Narrow(const CStringA& s)
 {
@@ -209,13 +193,13 @@ TEST(DateEx, Format)
 
 TEST(DateEx, FormatWithoutSeparatorAssertsAndStillFormats)
 {
-    DateAssertLog log;
+    AssertLog log;
     BX_DateEx d;
     ASSERT_TRUE(d.SetDate(2008, 3, 5));
     EXPECT_EQ(L"20080305", Wide(d.FormatW(0, nullptr)));
     EXPECT_EQ("20080305", Narrow(d.Format(0, nullptr)));
-    ASSERT_EQ(2u, DateAssertLog::Conditions().size());
-    EXPECT_EQ("sSeparator", DateAssertLog::Conditions()[0]);
+    ASSERT_EQ(2u, AssertLog::Conditions().size());
+    EXPECT_EQ("sSeparator", AssertLog::Conditions()[0]);
 }
 
 TEST(DateEx, OutOfRangeDayNumbersStillFormat)
@@ -495,12 +479,12 @@ TEST(DateTimeEx, SetTimeTUsesTheStandardOffset)
 
 TEST(DateTimeEx, NegativeTimeValueAsserts)
 {
-    DateAssertLog log;
+    AssertLog log;
     TimeZoneScope tz("UTC0");
     BX_DateTimeEx dt;
     dt.SetTimeT(-86400);
-    ASSERT_FALSE(DateAssertLog::Conditions().empty());
-    EXPECT_EQ("t >= 0", DateAssertLog::Conditions()[0]);
+    ASSERT_FALSE(AssertLog::Conditions().empty());
+    EXPECT_EQ("t >= 0", AssertLog::Conditions()[0]);
     if (_timezone == 0) {
         EXPECT_EQ(L"1969-12-31 00:00:00", Wide(dt.FormatW(0, "-")));
     }

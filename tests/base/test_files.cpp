@@ -13,41 +13,14 @@
 #include "BX_File.h"
 #include "BX_FileEx.h"
 #include "BX_Socket.h"
+#include "base_test_support.h"
 
 namespace {
 
+// What the fixture's assertion log holds.
 std::vector<std::string>& Reported()
 {
-    static std::vector<std::string> s_reported;
-    return s_reported;
-}
-
-void RecordAssert(const char* sCondition, const char*, int)
-{
-    Reported().push_back(sCondition);
-}
-
-void DeleteTree(const std::wstring& sFolder)
-{
-    WIN32_FIND_DATAW fd;
-    HANDLE hFind = ::FindFirstFileW((sFolder + L"\\*").c_str(), &fd);
-    if (hFind != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring sName = fd.cFileName;
-            if (sName == L"." || sName == L"..") {
-                continue;
-            }
-            const std::wstring sPath = sFolder + L"\\" + sName;
-            ::SetFileAttributesW(sPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteTree(sPath);
-            } else {
-                ::DeleteFileW(sPath.c_str());
-            }
-        } while (::FindNextFileW(hFind, &fd));
-        ::FindClose(hFind);
-    }
-    ::RemoveDirectoryW(sFolder.c_str());
+    return base_test::AssertLog::Conditions();
 }
 
 // A fresh folder under the temp path for each test, removed afterwards; assertions are recorded.
@@ -55,21 +28,10 @@ class FilesTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        wchar_t szTemp[MAX_PATH];
-        ASSERT_GT(::GetTempPathW(MAX_PATH, szTemp), 0u);
-        static int s_nSerial = 0;
-        m_sFolder = std::wstring(szTemp) + L"bxfiles-" + std::to_wstring(::GetCurrentProcessId()) +
-                    L"-" + std::to_wstring(++s_nSerial);
-        DeleteTree(m_sFolder);
-        ASSERT_TRUE(::CreateDirectoryW(m_sFolder.c_str(), nullptr));
-        Reported().clear();
-        m_pPrevious = BX::SetAssertHandler(&RecordAssert);
+        m_sFolder = base_test::MakeTempFolder(L"bxfiles-");
+        ASSERT_FALSE(m_sFolder.empty());
     }
-    void TearDown() override
-    {
-        BX::SetAssertHandler(m_pPrevious);
-        DeleteTree(m_sFolder);
-    }
+    void TearDown() override { base_test::RemoveTree(m_sFolder); }
 
     std::wstring PathOf(const std::wstring& sName) const { return m_sFolder + L"\\" + sName; }
 
@@ -116,7 +78,7 @@ protected:
     }
 
     std::wstring m_sFolder;
-    BX::AssertHandler m_pPrevious = nullptr;
+    base_test::AssertLog m_asserts;
 };
 
 }  // namespace

@@ -9,38 +9,13 @@
 
 #include "BX_Assert.h"
 #include "BX_IniFileEx.h"
+#include "base_test_support.h"
 
 namespace {
 
-std::vector<std::string> g_asserts;
-
-void RecordAssert(const char* sCondition, const char*, int)
-{
-    g_asserts.push_back(sCondition);
-}
-
-void RemoveTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW data;
-    HANDLE hFind = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (hFind != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") {
-                continue;
-            }
-            const std::wstring path = folder + L"\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(path.c_str());
-            }
-        } while (::FindNextFileW(hFind, &data));
-        ::FindClose(hFind);
-    }
-    ::RemoveDirectoryW(folder.c_str());
-}
+using base_test::AssertLog;
+using base_test::ReadBytes;
+using base_test::RemoveTree;
 
 std::vector<std::wstring> ListFolder(const std::wstring& folder)
 {
@@ -71,23 +46,6 @@ void WriteBytes(const std::wstring& path, const std::string& bytes)
     ::CloseHandle(h);
 }
 
-std::string ReadBytes(const std::wstring& path)
-{
-    std::string bytes;
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        return "<missing>";
-    }
-    char buffer[4096];
-    DWORD n = 0;
-    while (::ReadFile(h, buffer, sizeof(buffer), &n, nullptr) && n > 0) {
-        bytes.append(buffer, n);
-    }
-    ::CloseHandle(h);
-    return bytes;
-}
-
 // UTF-16LE with the byte-order mark.
 std::string Utf16File(const std::wstring& text)
 {
@@ -113,28 +71,21 @@ class IniFileExTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, temp);
-        static int s_nFolder = 0;
-        m_folder = std::wstring(temp) + L"basec_ini_" + std::to_wstring(::GetCurrentProcessId()) +
-                   L"_" + std::to_wstring(++s_nFolder);
-        RemoveTree(m_folder);
-        ASSERT_TRUE(::CreateDirectoryW(m_folder.c_str(), nullptr));
-        g_asserts.clear();
-        m_pOldHandler = BX::SetAssertHandler(&RecordAssert);
+        m_folder = base_test::MakeTempFolder(L"basec_ini_");
+        ASSERT_FALSE(m_folder.empty());
     }
 
     void TearDown() override
     {
-        BX::SetAssertHandler(m_pOldHandler);
-        EXPECT_TRUE(g_asserts.empty()) << "first assertion: " << g_asserts.front();
+        EXPECT_TRUE(AssertLog::Conditions().empty())
+            << "first assertion: " << AssertLog::Conditions().front();
         RemoveTree(m_folder);
     }
 
     std::wstring PathOf(const wchar_t* name) const { return m_folder + L"\\" + name; }
 
     std::wstring m_folder;
-    BX::AssertHandler m_pOldHandler = nullptr;
+    AssertLog m_asserts;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -7,50 +7,13 @@
 #include <string>
 
 #include "LanguageIni.h"
+#include "base_test_support.h"
 
 namespace {
 
 const wchar_t kLib[] = L"ScrollkeepRes.dll";
 
-void RemoveTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW data;
-    HANDLE hFind = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (hFind != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") {
-                continue;
-            }
-            const std::wstring path = folder + L"\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(path.c_str());
-            }
-        } while (::FindNextFileW(hFind, &data));
-        ::FindClose(hFind);
-    }
-    ::RemoveDirectoryW(folder.c_str());
-}
-
-std::string ReadBytes(const std::wstring& path)
-{
-    std::string bytes;
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        return "<missing>";
-    }
-    char buffer[4096];
-    DWORD n = 0;
-    while (::ReadFile(h, buffer, sizeof(buffer), &n, nullptr) && n > 0) {
-        bytes.append(buffer, n);
-    }
-    ::CloseHandle(h);
-    return bytes;
-}
+using base_test::ReadBytes;
 
 std::string Narrow(const CStringW& s)
 {
@@ -61,14 +24,11 @@ class LanguageIniTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, temp);
-        m_root = std::wstring(temp) + L"basec_lang_" + std::to_wstring(::GetCurrentProcessId());
-        ::CreateDirectoryW(m_root.c_str(), nullptr);
+        m_root = base_test::MakeTempFolder(L"basec_lang_");
         NewFolder();
     }
 
-    void TearDown() override { RemoveTree(m_root); }
+    void TearDown() override { base_test::RemoveTree(m_root); }
 
     // Every fixture file gets a folder of its own, so no profile cache can mix two of them.
     void NewFolder()

@@ -11,43 +11,12 @@
 #include <vector>
 
 #include "ScrollkeepData.h"
+#include "client_schema_test_support.h"
 #include "historydb_test_support.h"
 
 namespace skdm_test {
 
 using namespace skdb_test;
-
-// The client's schema, as a history database of version 771 holds it.
-inline const std::vector<std::string>& ClientSchema()
-{
-    static const std::vector<std::string> schema = {
-        "Create Table tblSysInfo (IDVer short,idOwner varchar[24], NewVer\tchar[1],memo "
-        "varchar[64], PRIMARY KEY(idOwner));",
-        "Create Table tblIDAlias(UserID vchar[24] NOT NULL, UserAlias varchar[128] NOT NULL, "
-        "HaveP2p char[1] default 1, PRIMARY KEY(UserID));",
-        "Create Table tblMeets( IndexID INTEGER PRIMARY KEY,InitiatorID varchar[64] NOT "
-        "NULL,MeetID unsigned INTEGER,TimeStart time,TimeEnd time, Attendees varchar[10240], Memo "
-        "vchar[1024]);",
-        "Create Table tblMeetsConv(IndexID INTEGER PRIMARY KEY, MeetIndex INTEGER NOT "
-        "NULL,SenderID varchar[64], SendTime time, MsgContent BLOB);",
-        "Create Table tblGroups(GrpID INTEGER NOT NULL,GrpName varchar[128],Memo BLOB,PRIMARY "
-        "KEY(GrpID));",
-        "Create Table tblGrpConv(IndexID INTEGER PRIMARY KEY,GrpID INTEGER NOT NULL,SenderID "
-        "varchar[64], SendTime time, MsgContent BLOB);",
-        "Create Table tblSMSInfo(IndexID INTEGER PRIMARY KEY,SendMobieID varchar[24] NOT "
-        "NULL,RecvMobieID varchar[256] NOT NULL,MsgType  char[1]  NOT NULL,SendTime   time, "
-        "MsgContent BLOB);",
-        "Create Table tblP2PDate(IndexID INTEGER PRIMARY KEY,P2PDate unsigned INTEGER, "
-        "ListUserIDs varchar[2048]);",
-        "Create Table tblGroupDate(IndexID INTEGER PRIMARY KEY,GroupDate unsigned INTEGER, "
-        "ListGroupIDs varchar[2048]);",
-        "Create Table tblDepInfo(DepID INTEGER NOT NULL,DepName BLOB,ParentDepID INTEGER NOT "
-        "NULL,DepUsers\tvarchar[2048],DepNodeIDs varchar[2048],DepMemo\t\tBLOB,PRIMARY "
-        "KEY(DepID));",
-        "Create Table tblstrPahtForBmp(IndexID INTEGER PRIMARY KEY,BmpstrPathContent BLOB);",
-    };
-    return schema;
-}
 
 inline std::string IdText(const CUserID& id)
 {
@@ -66,21 +35,19 @@ public:
 
     void Schema(const CUserID& owner)
     {
-        for (const std::string& sql : ClientSchema()) {
-            m_db.MustExec(sql);
+        for (const char* psz : client_schema::kSchema) {
+            m_db.MustExec(psz);
         }
         // NewVer 1: the legacy files were taken over already.
-        m_db.MustExec("Insert into tblSysInfo(IDVer, idOwner, NewVer, memo) Values(771, '" +
-                      IdText(owner) + "', '1', 'vantor histroy db file 3.2');");
+        m_db.MustExec(client_schema::SysInfoRow(771, IdText(owner), "1"));
     }
     void Peer(const CUserID& id, const std::string& aliasUtf8, bool bHistory)
     {
         m_db.MustExec("Insert into tblIDAlias(UserID, UserAlias, HaveP2p) values('" + IdText(id) +
                       "', '" + aliasUtf8 + "', '" + (bHistory ? "1" : "0") + "');");
         if (bHistory) {
-            m_db.MustExec("Create Table tbl" + IdText(id) +
-                          " (IndexID integer PRIMARY KEY, SenderID varchar[64], \t\tSendTime "
-                          "time, MsgType char[1], MsgContent blob);");
+            m_db.MustExec("Create Table tbl" + IdText(id) + " (" + client_schema::kPeerColumns +
+                          ");");
         }
     }
     void P2PMsg(const CUserID& peer, const CUserID& sender, const std::string& time,
@@ -107,9 +74,8 @@ public:
                             SQLITE_TRANSIENT);
         EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
         sqlite3_finalize(st);
-        m_db.MustExec("Create Table tblGrpConv" + std::to_string(nGroup) +
-                      "(IndexID INTEGER PRIMARY KEY,SenderID varchar[64],RecvID varchar[64], "
-                      "SendTime time,MsgContent BLOB);");
+        m_db.MustExec("Create Table tblGrpConv" + std::to_string(nGroup) + "(" +
+                      client_schema::kGroupColumns + ");");
     }
     void GroupMsg(int nGroup, const CUserID& sender, const std::string& time,
                   const std::wstring& text)
@@ -129,9 +95,8 @@ public:
         m_db.MustExec("Insert into tblMeets(InitiatorID, MeetID,TimeStart,Attendees) Values('" +
                       IdText(initiator) + "', '" + std::to_string(nMeetID) + "','" + start +
                       "','');");
-        m_db.MustExec("Create Table IF Not Exists tblMConv" + IdText(initiator) +
-                      "(IndexID INTEGER PRIMARY KEY, MeetID unsigned INTEGER,SenderID "
-                      "varchar[64],RecvID varchar[64],SendTime time, MsgContent BLOB);");
+        m_db.MustExec("Create Table IF Not Exists tblMConv" + IdText(initiator) + "(" +
+                      client_schema::kMeetColumns + ");");
     }
     void MeetMsg(const CUserID& initiator, int nMeetID, const CUserID& sender,
                  const std::string& time, const std::wstring& text)
@@ -420,5 +385,22 @@ inline std::string FileSummary(CRawDb& raw)
     }
     return out + "\n";
 }
+
+// The shared fixture history written and opened before each test.
+class StandardHistoryTest : public DataManagerTest {
+protected:
+    void SetUp() override
+    {
+        DataManagerTest::SetUp();
+        WriteStandardHistory(*NewHistory());
+        m_data = OpenData();
+    }
+    void TearDown() override
+    {
+        m_data.reset();
+        DataManagerTest::TearDown();
+    }
+    std::unique_ptr<CScrollkeepData> m_data;
+};
 
 }  // namespace skdm_test

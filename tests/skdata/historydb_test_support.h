@@ -285,4 +285,22 @@ inline BX_DateEx Day(int y, int mo, int d)
     return day;
 }
 
+// The owner's store opened before each test and closed after it.
+class OpenedHistoryDBTest : public HistoryDBTest {
+protected:
+    void SetUp() override
+    {
+        HistoryDBTest::SetUp();
+        ASSERT_EQ(OpenStore(m_db, Owner()), 0);
+    }
+    void TearDown() override
+    {
+        m_db.Close();
+        HistoryDBTest::TearDown();
+    }
+    CRawDb Raw() { return CRawDb(DbPath(Owner()), false); }
+
+    CHistoryDB m_db;
+};
+
 }  // namespace skdb_test

@@ -17,41 +17,12 @@
 #include "BX_DateTimeEx.h"
 #include "ScrollkeepData.h"
 #include "StoreHost.h"
+#include "client_schema_test_support.h"
 
 namespace {
 
-// The client's schema, as the history database holds it.
-const char* const kCurrentSchema[] = {
-    "Create Table tblSysInfo (IDVer short,idOwner varchar[24], NewVer\tchar[1],memo varchar[64], "
-    "PRIMARY KEY(idOwner));",
-    "Create Table tblIDAlias(UserID vchar[24] NOT NULL, UserAlias varchar[128] NOT NULL, HaveP2p "
-    "char[1] default 1, PRIMARY KEY(UserID));",
-    "Create Table tblMeets( IndexID INTEGER PRIMARY KEY,InitiatorID varchar[64] NOT NULL,MeetID "
-    "unsigned INTEGER,TimeStart time,TimeEnd time, Attendees varchar[10240], Memo vchar[1024]);",
-    "Create Table tblMeetsConv(IndexID INTEGER PRIMARY KEY, MeetIndex INTEGER NOT NULL,SenderID "
-    "varchar[64], SendTime time, MsgContent BLOB);",
-    "Create Table tblGroups(GrpID INTEGER NOT NULL,GrpName varchar[128],Memo BLOB,PRIMARY "
-    "KEY(GrpID));",
-    "Create Table tblGrpConv(IndexID INTEGER PRIMARY KEY,GrpID INTEGER NOT NULL,SenderID "
-    "varchar[64], SendTime time, MsgContent BLOB);",
-    "Create Table tblSMSInfo(IndexID INTEGER PRIMARY KEY,SendMobieID varchar[24] NOT "
-    "NULL,RecvMobieID varchar[256] NOT NULL,MsgType  char[1]  NOT NULL,SendTime   time, "
-    "MsgContent BLOB);",
-    "Create Table tblP2PDate(IndexID INTEGER PRIMARY KEY,P2PDate unsigned INTEGER, ListUserIDs "
-    "varchar[2048]);",
-    "Create Table tblGroupDate(IndexID INTEGER PRIMARY KEY,GroupDate unsigned INTEGER, "
-    "ListGroupIDs varchar[2048]);",
-    "Create Table tblDepInfo(DepID INTEGER NOT NULL,DepName BLOB,ParentDepID INTEGER NOT "
-    "NULL,DepUsers\tvarchar[2048],DepNodeIDs varchar[2048],DepMemo\t\tBLOB,PRIMARY KEY(DepID));",
-    "Create Table tblstrPahtForBmp(IndexID INTEGER PRIMARY KEY,BmpstrPathContent BLOB);",
-};
-
-const char kPeerColumns[] =
-    "IndexID integer PRIMARY KEY, SenderID varchar[64], \t\tSendTime time, MsgType char[1], "
-    "MsgContent blob";
-const char kGroupColumns[] =
-    "IndexID INTEGER PRIMARY KEY,SenderID varchar[64],RecvID varchar[64], SendTime "
-    "time,MsgContent BLOB";
+using client_schema::kGroupColumns;
+using client_schema::kPeerColumns;
 
 const char kSecretDigest[] = "5ebe2294ecd0e0f08eab7690d2a6ee69";  // MD5 of "secret"
 
@@ -206,10 +177,8 @@ protected:
     {
         MakeFolders();
         RawDb db(DbPath(pszOwner));
-        for (const char* psz : kCurrentSchema) db.Exec(psz);
-        db.Exec("Insert into tblSysInfo(IDVer, idOwner, NewVer, memo) Values(" +
-                std::to_string(nVersion) + ", '" + Narrow(pszOwner) + "', '" + pszNewVer +
-                "', 'vantor histroy db file 3.2');");
+        for (const char* psz : client_schema::kSchema) db.Exec(psz);
+        db.Exec(client_schema::SysInfoRow(nVersion, Narrow(pszOwner), pszNewVer));
     }
 
     void AddPasswordTable(const std::vector<const char*>& digests)
@@ -547,14 +516,14 @@ TEST_F(DataManagerTest, UpgradeFrom768MigratesIntoTheCaches)
     MakeFolders();
     {
         RawDb db(DbPath());
-        db.Exec(kCurrentSchema[0]);
-        db.Exec(kCurrentSchema[1]);
+        db.Exec(client_schema::kSchema[0]);
+        db.Exec(client_schema::kSchema[1]);
         db.Exec(
             "Create Table tblMeets(IndexID INTEGER PRIMARY KEY, MeetKey varchar[64], MeetTime "
             "time, MeetText varchar[256]);");
-        db.Exec(kCurrentSchema[3]);
-        db.Exec(kCurrentSchema[4]);
-        db.Exec(kCurrentSchema[5]);
+        db.Exec(client_schema::kSchema[3]);
+        db.Exec(client_schema::kSchema[4]);
+        db.Exec(client_schema::kSchema[5]);
         db.Exec(
             "Insert into tblSysInfo(IDVer, idOwner, NewVer, memo) Values(768, '12345', '1', "
             "'vantor histroy db file 3.0');");

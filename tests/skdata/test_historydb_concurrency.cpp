@@ -10,22 +10,7 @@ using namespace skdb_test;
 
 namespace {
 
-class HistoryDBConcurrencyTest : public HistoryDBTest {
-protected:
-    void SetUp() override
-    {
-        HistoryDBTest::SetUp();
-        ASSERT_EQ(OpenStore(m_db, Owner()), 0);
-    }
-    void TearDown() override
-    {
-        m_db.Close();
-        HistoryDBTest::TearDown();
-    }
-    CRawDb Raw() { return CRawDb(DbPath(Owner()), false); }
-
-    CHistoryDB m_db;
-};
+class HistoryDBConcurrencyTest : public OpenedHistoryDBTest {};
 
 }  // namespace
 

@@ -6,19 +6,13 @@ using namespace std::string_literals;
 
 namespace {
 
-class HistoryDBDaysTest : public HistoryDBTest {
+class HistoryDBDaysTest : public OpenedHistoryDBTest {
 protected:
-    void SetUp() override
-    {
-        HistoryDBTest::SetUp();
-        ASSERT_EQ(OpenStore(m_db, Owner()), 0);
-    }
     void TearDown() override
     {
         FreeP2PDays(m_days);
         FreeGroupDays(m_groupDays);
-        m_db.Close();
-        HistoryDBTest::TearDown();
+        OpenedHistoryDBTest::TearDown();
     }
     static void FreeP2PDays(CP2PDayMap& map)
     {
@@ -42,10 +36,8 @@ protected:
         }
         map.RemoveAll();
     }
-    CRawDb Raw() { return CRawDb(DbPath(Owner()), false); }
     std::string DayText(const BX_DateEx& day) { return std::to_string(day.m_nDays); }
 
-    CHistoryDB m_db;
     CP2PDayMap m_days;
     CGroupDayMap m_groupDays;
 };

@@ -8,19 +8,8 @@ using namespace skdb_test;
 
 namespace {
 
-class HistoryDBGroupsTest : public HistoryDBTest {
+class HistoryDBGroupsTest : public OpenedHistoryDBTest {
 protected:
-    void SetUp() override
-    {
-        HistoryDBTest::SetUp();
-        ASSERT_EQ(OpenStore(m_db, Owner()), 0);
-    }
-    void TearDown() override
-    {
-        m_db.Close();
-        HistoryDBTest::TearDown();
-    }
-    CRawDb Raw() { return CRawDb(DbPath(Owner()), false); }
     void FreeDeps(CDepMap& map)
     {
         POSITION pos = map.GetStartPosition();
@@ -32,8 +21,6 @@ protected:
         }
         map.RemoveAll();
     }
-
-    CHistoryDB m_db;
 };
 
 const wchar_t kName[] = L"Tom's \"team\" \x5F00\x53D1\x90E8";  // quotes and Chinese

@@ -7,22 +7,7 @@ using namespace skdb_test;
 
 namespace {
 
-class HistoryDBP2PTest : public HistoryDBTest {
-protected:
-    void SetUp() override
-    {
-        HistoryDBTest::SetUp();
-        ASSERT_EQ(OpenStore(m_db, Owner()), 0);
-    }
-    void TearDown() override
-    {
-        m_db.Close();
-        HistoryDBTest::TearDown();
-    }
-    CRawDb Raw() { return CRawDb(DbPath(Owner()), false); }
-
-    CHistoryDB m_db;
-};
+class HistoryDBP2PTest : public OpenedHistoryDBTest {};
 
 const wchar_t kTricky[] = L"it's \"quoted\" -- '; drop table tblIDAlias; \x4E2D\x6587";
 

@@ -20,6 +20,7 @@
 #include "LegacyImport.h"
 #include "ScrollkeepData.h"
 #include "StoreHost.h"
+#include "client_schema_test_support.h"
 
 using namespace legacy_fixture;
 
@@ -30,33 +31,10 @@ const Id kAlice{23456, 0};
 const Id kBob{34567, 0};
 const Id kNone{0, 0};
 
-const char* const kSchema[] = {
-    "Create Table tblSysInfo (IDVer short,idOwner varchar[24], NewVer\tchar[1],memo varchar[64], "
-    "PRIMARY KEY(idOwner));",
-    "Create Table tblIDAlias(UserID vchar[24] NOT NULL, UserAlias varchar[128] NOT NULL, HaveP2p "
-    "char[1] default 1, PRIMARY KEY(UserID));",
-    "Create Table tblMeets( IndexID INTEGER PRIMARY KEY,InitiatorID varchar[64] NOT NULL,MeetID "
-    "unsigned INTEGER,TimeStart time,TimeEnd time, Attendees varchar[10240], Memo vchar[1024]);",
-    "Create Table tblMeetsConv(IndexID INTEGER PRIMARY KEY, MeetIndex INTEGER NOT NULL,SenderID "
-    "varchar[64], SendTime time, MsgContent BLOB);",
-    "Create Table tblGroups(GrpID INTEGER NOT NULL,GrpName varchar[128],Memo BLOB,PRIMARY "
-    "KEY(GrpID));",
-    "Create Table tblGrpConv(IndexID INTEGER PRIMARY KEY,GrpID INTEGER NOT NULL,SenderID "
-    "varchar[64], SendTime time, MsgContent BLOB);",
-    "Create Table tblSMSInfo(IndexID INTEGER PRIMARY KEY,SendMobieID varchar[24] NOT "
-    "NULL,RecvMobieID varchar[256] NOT NULL,MsgType  char[1]  NOT NULL,SendTime   time, "
-    "MsgContent BLOB);",
-    "Create Table tblP2PDate(IndexID INTEGER PRIMARY KEY,P2PDate unsigned INTEGER, ListUserIDs "
-    "varchar[2048]);",
-    "Create Table tblGroupDate(IndexID INTEGER PRIMARY KEY,GroupDate unsigned INTEGER, "
-    "ListGroupIDs varchar[2048]);",
-    "Create Table tblDepInfo(DepID INTEGER NOT NULL,DepName BLOB,ParentDepID INTEGER NOT "
-    "NULL,DepUsers\tvarchar[2048],DepNodeIDs varchar[2048],DepMemo\t\tBLOB,PRIMARY KEY(DepID));",
-    "Create Table tblstrPahtForBmp(IndexID INTEGER PRIMARY KEY,BmpstrPathContent BLOB);",
-};
-const char kPeerColumns[] =
-    "IndexID integer PRIMARY KEY, SenderID varchar[64], \t\tSendTime time, MsgType char[1], "
-    "MsgContent blob";
+using client_schema::kPeerColumns;
+using client_schema::kSchema;
+
+// A meeting conversation table made before the import, declared apart from the client's own.
 const char kMeetColumns[] =
     "IndexID INTEGER PRIMARY KEY,MeetID INTEGER,SenderID varchar[64],RecvID varchar[64], "
     "SendTime time,MsgContent BLOB";
@@ -274,9 +252,7 @@ protected:
         RawDb db(DbPath());
         db.MustExec("pragma encoding = 'UTF-8';");  // as the client creates it
         for (const char* psz : kSchema) db.MustExec(psz);
-        db.MustExec(
-            "Insert into tblSysInfo(IDVer, idOwner, NewVer, memo) Values(771, '12345', '0', "
-            "'vantor histroy db file 3.2');");
+        db.MustExec(client_schema::SysInfoRow(771, "12345", "0"));
         if (fill)
             fill(db);
     }

@@ -9,19 +9,8 @@ using namespace skdm_test;
 
 namespace {
 
-class DeletesTest : public DataManagerTest {
+class DeletesTest : public StandardHistoryTest {
 protected:
-    void SetUp() override
-    {
-        DataManagerTest::SetUp();
-        WriteStandardHistory(*NewHistory());
-        m_data = OpenData();
-    }
-    void TearDown() override
-    {
-        m_data.reset();
-        DataManagerTest::TearDown();
-    }
     // The caches of the history opened anew.
     std::string ReopenedCaches()
     {
@@ -29,8 +18,6 @@ protected:
         m_data = OpenData();
         return CacheSummary(*m_data);
     }
-
-    std::unique_ptr<CScrollkeepData> m_data;
 };
 
 struct DeleteCase {

@@ -5,21 +5,7 @@ using namespace skdm_test;
 
 namespace {
 
-class LoadsTest : public DataManagerTest {
-protected:
-    void SetUp() override
-    {
-        DataManagerTest::SetUp();
-        WriteStandardHistory(*NewHistory());
-        m_data = OpenData();
-    }
-    void TearDown() override
-    {
-        m_data.reset();
-        DataManagerTest::TearDown();
-    }
-    std::unique_ptr<CScrollkeepData> m_data;
-};
+class LoadsTest : public StandardHistoryTest {};
 
 std::vector<std::wstring> Texts(const BX_List<CP2PMsgRecord>& list)
 {
