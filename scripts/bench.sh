@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Benchmarks of the history store (never part of the tests). Sets up what is missing, builds the
+# release tree build/bench-x64 with -DSK_BUILD_BENCH=ON, generates histories of 10^4, 10^5 and 10^6
+# messages (and legacy files of 10^5 messages) with histgen into build/bench-cache (reused when
+# present), runs every operation of the store and its baseline under Wine, each in a process of its
+# own, prints the table and writes build/bench-results/bench-<time>.csv and .json (and latest.*).
+#
+# Usage: scripts/bench.sh [--regen] [scale...]     scales: 1e4 1e5 1e6 legacy (default: all)
+# Environment: SK_BUILD_ROOT (default build/), SK_JOBS (build jobs, default 2), SK_BENCH_RUNS
+# (timed runs per operation; default 7 at 1e4, 5 at 1e5 and for the legacy import, 3 at 1e6),
+# SK_BENCH_OPS (operations to run, default all).
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+"$ROOT/scripts/setup.sh"
+. "$ROOT/scripts/env.sh"
+broot=${SK_BUILD_ROOT:-$ROOT/build}
+tree="$broot/bench-x64"
+cache="$broot/bench-cache"
+resdir="$broot/bench-results"
+jobs=${SK_JOBS:-2}
+
+regen=0
+scales=()
+for a in "$@"; do
+  case "$a" in
+    --regen) regen=1 ;;
+    1e4|1e5|1e6|legacy) scales+=("$a") ;;
+    *) echo "usage: $0 [--regen] [1e4|1e5|1e6|legacy ...]" >&2; exit 2 ;;
+  esac
+done
+[ ${#scales[@]} -gt 0 ] || scales=(1e4 1e5 1e6 legacy)
+
+# ---- Build -----------------------------------------------------------------------------------
+if [ ! -f "$tree/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$tree" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DSK_BUILD_BENCH=ON -DSK_BUILD_TESTS=OFF \
+    -DSK_SQLITE_DIR="$SK_CACHE/sqlite" >/dev/null
+fi
+echo "bench: building skbench and histgen (release)"
+cmake --build "$tree" --target skbench histgen -j "$jobs"
+skbench="$tree/bench/skbench.exe"
+histgen="$tree/standins/histgen/histgen.exe"
+
+# Windows form of a path of this machine (Wine's Z: drive).
+win() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); echo "Z:${p//\//\\}"; }
+
+# Runs a Windows program with its output through a file: Wine's helper processes inherit the
+# streams and outlive the program.
+wrun() {
+  local out rc=0
+  out=$(mktemp "${TMPDIR:-/tmp}/sk-bench.XXXXXX")
+  wine "$@" >"$out" 2>&1 </dev/null || rc=$?
+  cat "$out"
+  rm -f "$out"
+  return $rc
+}
+
+# One skbench process: its output without the store's long-chain warnings (a hash map of the
+# store prints one line per entry walked beyond the 30th), which are counted instead.
+brun() {
+  local out rc=0 n
+  out=$(mktemp "${TMPDIR:-/tmp}/sk-bench.XXXXXX")
+  wine "$skbench" "$@" >"$out" 2>&1 </dev/null || rc=$?
+  n=$(grep -c 'unreasonable hash key' "$out" || true)
+  grep -v 'unreasonable hash key' "$out" || true
+  [ "$n" -gt 0 ] && echo "bench:   (the store printed \"warning: unreasonable hash key!\" $n times)"
+  rm -f "$out"
+  return $rc
+}
+
+
+# ---- Histories -------------------------------------------------------------------------------
+owner_arg=90001-10
+owner=9000110
+password=bench
+gen_args() {
+  case "$1" in
+    1e4) echo "--seed 4 --peers 50 --groups 5 --meetings 20 --messages 10000" ;;
+    1e5) echo "--seed 5 --peers 500 --groups 20 --meetings 100 --messages 100000" ;;
+    1e6) echo "--seed 6 --peers 5000 --groups 50 --meetings 500 --messages 1000000" ;;
+    legacy) echo "--seed 7 --legacy only --legacy-peers 100 --legacy-messages 100000 --legacy-meetings 30" ;;
+  esac
+}
+
+generate() {
+  local scale=$1 dir="$cache/$1" args stamp
+  args=$(gen_args "$scale")
+  stamp="$dir/generated.txt"
+  if [ $regen -eq 0 ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$args" ]; then
+    echo "bench: reusing the $scale history in $dir/prog"
+  else
+    echo "bench: generating the $scale history ($args)"
+    rm -rf "$dir"
+    mkdir -p "$dir/prog"
+    # shellcheck disable=SC2086
+    wrun "$histgen" "$(win "$dir/prog")" "$owner_arg" "$password" $args --quiet --force
+    echo "$args" >"$stamp"
+  fi
+  if [ "$scale" != legacy ] && [ ! -f "$dir/params.txt" ]; then
+    brun probe --source "$(win "$dir/prog")" --params "$(win "$dir")\\params.txt"
+  fi
+}
+
+# ---- Runs ------------------------------------------------------------------------------------
+mkdir -p "$resdir"
+stamp=$(date +%Y%m%d-%H%M%S)
+csv="$resdir/bench-$stamp.csv"
+json="$resdir/bench-$stamp.json"
+txt="$resdir/bench-$stamp.txt"
+# The machine is shared: its load at the start and the end tells how far the times can be trusted.
+{
+  changes=""
+  git -C "$ROOT" diff --quiet HEAD -- BX_Base WinKit ScrollkeepExe/skdata standins bench 2>/dev/null ||
+    changes=" with uncommitted changes to the store or its layers"
+  echo "commit: $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)$changes"
+  echo "wine: $(wine --version 2>/dev/null)"
+  echo "cpus: $(nproc); load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+} >"$txt"
+
+ops_of() {
+  if [ "$1" = legacy ]; then echo legacy-import; return; fi
+  echo "${SK_BENCH_OPS:-open open-daily day page search-rare search-common export backup restore}"
+}
+runs_of() {
+  if [ -n "${SK_BENCH_RUNS:-}" ]; then echo "$SK_BENCH_RUNS"; return; fi
+  case "$1" in 1e4) echo 7 ;; 1e6) echo 3 ;; *) echo 5 ;; esac
+}
+
+failed=0
+for scale in "${scales[@]}"; do
+  generate "$scale"
+  dir="$cache/$scale"
+  runs=$(runs_of "$scale")
+  params=()
+  [ -f "$dir/params.txt" ] && params=(--params "$(win "$dir")\\params.txt")
+  for op in $(ops_of "$scale"); do
+    if [ "$scale" = legacy ] && [ "$op" != legacy-import ]; then continue; fi
+    work="$dir/work-$op"
+    rm -rf "$work"
+    mkdir -p "$work"
+    warmups=1
+    # A restore at the largest scale takes long; its runs start from a fresh copy anyway.
+    if [ "$scale" = 1e6 ] && [ "$op" = restore ]; then warmups=0; fi
+    # The store's side first: the export's, the restore's and the import's baselines use what it
+    # leaves in the work folder.
+    for impl in store base; do
+      echo "bench: $scale $op $impl"
+      if ! brun run --op "$op" --impl "$impl" --scale "$scale" \
+          --source "$(win "$dir/prog")" --work "$(win "$work")" "${params[@]}" \
+          --owner "$owner" --password "$password" --runs "$runs" --warmups "$warmups" \
+          --out "$(win "$csv")"; then
+        echo "bench: $scale $op $impl failed (see the table)"
+        failed=1
+      fi
+    done
+    # The work copies of the largest history take room; keep the results only.
+    rm -rf "$work"
+  done
+done
+
+echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$txt"
+echo >>"$txt"
+brun report --in "$(win "$csv")" --json "$(win "$json")" >>"$txt"
+echo
+cat "$txt"
+cp "$csv" "$resdir/latest.csv"
+cp "$json" "$resdir/latest.json"
+cp "$txt" "$resdir/latest.txt"
+echo "bench: results in $csv, $json and $txt"
+exit $failed
