@@ -126,6 +126,12 @@ int CHistoryDBAccess::SearchRows(CHistoryDB& db, const char* pszSql, bool bHasWh
             hit.m_nKind = nKind;
             hit.m_nTarget1 = nTarget1;
             hit.m_nTarget2 = bMeetIdTarget2 ? ColumnInt32(stmt, 4) : nTarget2;
+            // A common word can hit hundreds of thousands of rows: grow by the size reached,
+            // since the array's own step of at most 1024 makes the appends quadratic.
+            const int nSize = results.GetSize();
+            if (nSize >= 1024 && results.GetGrowBy() < nSize) {
+                results.SetSize(nSize, nSize);
+            }
             results.Add(hit);
             ++nHits;
         }

@@ -219,10 +219,14 @@ void CScrollkeepData::AppendSearchHits(const BX_Array<CSearchResult>& hits,
                                        const BX_Array<CSearchMeetKey>& keys)
 {
     // The keys stay index by index beside the results, also after a caller changed the array.
-    m_arrSearchHitKeys.SetSize(m_arrSearchResults.GetSize());
-    for (int i = 0; i < hits.GetSize(); ++i) {
-        m_arrSearchResults.Add(hits[i]);
-        m_arrSearchHitKeys.Add(i < keys.GetSize() ? keys[i] : CSearchMeetKey());
+    const int nOld = m_arrSearchResults.GetSize();
+    const int nAdd = hits.GetSize();
+    // Sized once: adding hit by hit would copy the arrays over and over.
+    m_arrSearchResults.SetSize(nOld + nAdd);
+    m_arrSearchHitKeys.SetSize(nOld + nAdd);
+    for (int i = 0; i < nAdd; ++i) {
+        m_arrSearchResults[nOld + i] = hits[i];
+        m_arrSearchHitKeys[nOld + i] = i < keys.GetSize() ? keys[i] : CSearchMeetKey();
     }
 }
 
