@@ -51,7 +51,7 @@ CHistoryMainFrame::CHistoryMainFrame()
 {
     for (UINT nID : kUpdateUiIds) UIAddMenuItem(nID);
     if (g_bNcSkin) {
-        // The frame's skin pictures load here too once the non-client skin exists.
+        LoadSkinBitmaps(Skin::NcSkinKind::Main);
         m_hBandBitmap = static_cast<HBITMAP>(::LoadImageW(
             WinKit::GetResourceInstance(), MAKEINTRESOURCEW(IDB_SK_BAND), IMAGE_BITMAP, 0, 0, 0));
     }
@@ -255,15 +255,9 @@ LRESULT CHistoryMainFrame::OnSize(UINT, WPARAM wParam, LPARAM, BOOL&)
     if (wParam == SIZE_MINIMIZED)
         return 0;
     UpdateLayout();
-    if ((GetStyle() & WS_CAPTION) == WS_CAPTION && IsNcSkinActive()) {
-        RECT rcWindow;
-        GetWindowRect(&rcWindow);
-        HRGN hRgn = ::CreateRoundRectRgn(0, 0, rcWindow.right - rcWindow.left + 1,
-                                         rcWindow.bottom - rcWindow.top + 16, 16, 16);
-        if (hRgn != nullptr && !::SetWindowRgn(m_hWnd, hRgn, TRUE))
-            ::DeleteObject(hRgn);
-        ::SendMessageW(m_hWnd, WM_NCPAINT, 1, 0);
-    }
+    // Only the upper corners rounded, and the drawn frame painted again for the new size.
+    if (IsNcSkinActive())
+        UpdateSkinRegion();
     return 0;
 }
 

@@ -1,7 +1,9 @@
 // CHistoryMainFrame: the viewer's top-level window: a command bar with the main menu in a rebar,
 // the search bar under it, a status bar, and a splitter with the left tree (200 pixels, fixed) and
 // the content view. It is the target of every notice of the views (its handle is g_hMainWnd once
-// the login has filled it).
+// the login has filled it). Where g_bNcSkin allows it the window draws its own frame (caption
+// picture, caption buttons, thin borders, rounded upper corners); when a picture of that frame is
+// missing it keeps the system's frame.
 //
 // Life: created by the login controller after the history is open, which also owns the object
 // and deletes it after the message loop; WM_DESTROY posts the quit message with code 0 and lets
@@ -14,14 +16,17 @@
 
 #include "FindDialog.h"
 #include "HistoryContentView.h"
+#include "HistorySplitter.h"
 #include "LeftTreeView.h"
 #include "ThemeCommandBar.h"
 #include "UserID.h"
 #include "WinKit/Frame.h"
-#include "WinKit/Splitter.h"
+#include "WinKit/NcSkinFlag.h"
 #include "WinKit/UpdateUI.h"
+#include "WinNcSkinEx.h"
 
 class CHistoryMainFrame : public WinKit::CFrameWindowImpl<CHistoryMainFrame>,
+                          public CWinNcSkinEx<CHistoryMainFrame>,
                           public WinKit::CUpdateUI {
 public:
     CHistoryMainFrame();
@@ -46,7 +51,7 @@ public:
     CHistoryContentView& GetContentView() noexcept { return m_wndContent; }
     CFindDialog& GetFindBar() noexcept { return m_wndFind; }
     CThemeCommandBar& GetCommandBar() noexcept { return m_CmdBar; }
-    WinKit::CSplitterWindow& GetSplitter() noexcept { return m_wndSplitter; }
+    CHistorySplitter<true>& GetSplitter() noexcept { return m_wndSplitter; }
     HWND GetReBar() const noexcept { return m_hWndToolBar; }
     HWND GetStatusBar() const noexcept { return m_hWndStatusBar; }
     HWND GetAboutWindow() const noexcept { return m_hWndAbout; }
@@ -77,8 +82,8 @@ public:
     // bring them.
     REFLECT_NOTIFICATIONS()
     CHAIN_MSG_MAP(WinKit::CUpdateUI)
-    // The non-client skin's map chains here, while g_bNcSkin is set, once the skin exists.
     CHAIN_MSG_MAP(WinKit::CFrameWindowImpl<CHistoryMainFrame>)
+    CHAIN_MSG_MAP_IF(g_bNcSkin, CWinNcSkinEx<CHistoryMainFrame>)
     END_MSG_MAP()
 
     // The layout of the bars and the splitter for a client rectangle (what OnSize applies).
@@ -104,8 +109,9 @@ private:
     LRESULT OnSelectionPreset(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnSearchFinished(UINT, WPARAM, LPARAM, BOOL& bHandled);
 
-    // The non-client skin is not part of this build yet: the frame keeps the system's frame.
-    bool IsNcSkinActive() const noexcept { return false; }
+    // The drawn frame is used only where g_bNcSkin allows it and only when all its pictures
+    // loaded; otherwise the frame keeps the system's frame.
+    bool IsNcSkinActive() const noexcept { return g_bNcSkin && IsSkinOn(); }
     void RemoveSmsCommands();
     void BuildLanguageMenu(HMENU hPopup);
     void UpdateMenuStates();
@@ -116,7 +122,7 @@ private:
     HANDLE m_hOwnerMutex = nullptr;
     CThemeCommandBar m_CmdBar;
     CFindDialog m_wndFind;
-    WinKit::CSplitterWindow m_wndSplitter;
+    CHistorySplitter<true> m_wndSplitter;
     CLeftTreeView m_wndTree;
     CHistoryContentView m_wndContent;
     HICON m_hIconBig = nullptr;

@@ -10,6 +10,7 @@
 #include "ShellResources.h"
 #include "StoreHost.h"
 #include "ViewerMessages.h"
+#include "WinKit/ImageList.h"
 #include "WinKit/UiSeam.h"
 
 HHOOK g_hKeyboardHook = nullptr;
@@ -52,6 +53,38 @@ void WipeString(CStringW& str)
 
 enum { kCreatePlain = 0, kCreateCommand = 1 };
 
+const int kLoginFontHeight = 12;
+const COLORREF kLoginTextColor = RGB(255, 255, 255);
+const UINT kBitmapLoginOK = 230;
+const UINT kBitmapLoginCancel = 231;
+const int kLoginButtonCx = 74;
+const int kLoginButtonCy = 25;
+const COLORREF kMagenta = RGB(255, 0, 255);
+
+// A button of the login drawn from its picture strip (normal, pushed, focused or hovered,
+// disabled) with its caption in white over it. Without its picture the button keeps the
+// system's look and the caption, so the login stays usable.
+void SetUpButton(CSkinBitmapButton& btn, HWND hButton, UINT nCaptionID, UINT nBitmapID)
+{
+    const CStringW strCaption = ResString(nCaptionID);
+    if (hButton == nullptr)
+        return;
+    ::SetWindowTextW(hButton, strCaption);
+    WinKit::CImageList images;
+    if (!images.CreateFromBitmap(nBitmapID, kLoginButtonCx, kLoginButtonCy, ILC_COLOR24 | ILC_MASK,
+                                 1, kMagenta)) {
+        return;
+    }
+    if (!btn.SubclassWindow(hButton)) {
+        images.Destroy();
+        return;
+    }
+    btn.SetTextFont(IDS_SK_FONT_FACE, kLoginFontHeight);
+    btn.SetTextColors(kLoginTextColor, kLoginTextColor, kLoginTextColor, kLoginTextColor);
+    btn.SetImageList(images.Detach());
+    btn.SetImages(0, 1, 2, 3);
+}
+
 }  // namespace
 
 CLoginDlg::CLoginDlg()
@@ -75,8 +108,6 @@ CLoginDlg::~CLoginDlg()
     WipeString(m_strPassword);
     if (m_hFaceBitmap != nullptr)
         ::DeleteObject(m_hFaceBitmap);
-    if (m_hLabelFont != nullptr)
-        ::DeleteObject(m_hLabelFont);
     if (m_hIconBig != nullptr)
         ::DestroyIcon(m_hIconBig);
     if (m_hIconSmall != nullptr)
@@ -175,29 +206,29 @@ LRESULT CLoginDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
         SetIcon(m_hIconSmall, FALSE);
     InstallKeyboardHook();
 
-    // Labels in the face named by string 40, 12 high, white on the face picture (drawn through
-    // WM_CTLCOLORSTATIC until the skinned labels exist).
-    m_hLabelFont = ::CreateFontW(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                 OUT_CHARACTER_PRECIS, CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY,
-                                 DEFAULT_PITCH, ResString(IDS_SK_FONT_FACE));
-    for (int nID : {IDC_SK_LOGIN_LABEL_1, IDC_SK_LOGIN_LABEL_2, IDC_SK_LOGIN_LABEL_3}) {
-        HWND hLabel = GetDlgItem(nID);
-        if (hLabel != nullptr && m_hLabelFont != nullptr) {
-            ::SendMessageW(hLabel, WM_SETFONT, reinterpret_cast<WPARAM>(m_hLabelFont), TRUE);
-        }
+    // The labels stand on the face picture: white, in the face named by string 40. Without the
+    // picture they stand on the plain dialog colour, where white could not be read.
+    const CStringW strFace = ResString(IDS_SK_FONT_FACE);
+    const COLORREF clrLabels =
+        m_hFaceBitmap != nullptr ? kLoginTextColor : ::GetSysColor(COLOR_BTNTEXT);
+    const int nLabelIDs[3] = {IDC_SK_LOGIN_LABEL_1, IDC_SK_LOGIN_LABEL_2, IDC_SK_LOGIN_LABEL_3};
+    for (int i = 0; i < 3; ++i) {
+        HWND hLabel = GetDlgItem(nLabelIDs[i]);
+        if (hLabel != nullptr && m_lblLabels[i].SubclassWindow(hLabel))
+            m_lblLabels[i].SetFont(strFace, kLoginFontHeight, clrLabels, 0);
     }
 
     m_edPassword.SubclassWindow(GetDlgItem(IDC_SK_PASSWORD));
 
-    // The skinned bitmap buttons (captions 130 and 131 over bitmaps 230 and 231) come with the
-    // skinned controls; until then the plain buttons carry the captions.
-    SetDlgItemText(IDOK, ResString(IDS_SK_LOGIN_OK));
-    SetDlgItemText(IDCANCEL, ResString(IDS_SK_LOGIN_CANCEL));
+    SetUpButton(m_btnOK, GetDlgItem(IDOK), IDS_SK_LOGIN_OK, kBitmapLoginOK);
+    SetUpButton(m_btnCancel, GetDlgItem(IDCANCEL), IDS_SK_LOGIN_CANCEL, kBitmapLoginCancel);
 
     ::SetFocus(GetDlgItem(IDC_SK_ID_FIRST));
 
-    // The login's non-client skin (switched on whatever g_bNcSkin says) is loaded here once it
-    // exists.
+    // The login always draws its own frame, with the face picture behind the caption. Without
+    // one of the skin's bitmaps the window simply keeps the system's frame.
+    SetCaptionFace(m_hFaceBitmap);
+    LoadSkinBitmaps(Skin::NcSkinKind::Login);
     UIAddChildWindowContainer(m_hWnd);
     g_pLoginDlg = this;
     return FALSE;  // the focus is set
@@ -205,8 +236,9 @@ LRESULT CLoginDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CLoginDlg::OnSize(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
-    // With the non-client skin the window gets its rounded region here; the plain frame keeps
-    // the system's shape.
+    // While the skin is on the window gets its rounded upper corners and its frame is repainted;
+    // the system frame keeps the system's shape.
+    UpdateSkinRegion();
     bHandled = FALSE;
     return 0;
 }
@@ -228,20 +260,6 @@ LRESULT CLoginDlg::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
     }
     ::EndPaint(m_hWnd, &ps);
     return 0;
-}
-
-LRESULT CLoginDlg::OnCtlColorStatic(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled)
-{
-    const int nID = ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-    if (m_hFaceBitmap == nullptr || (nID != IDC_SK_LOGIN_LABEL_1 && nID != IDC_SK_LOGIN_LABEL_2 &&
-                                     nID != IDC_SK_LOGIN_LABEL_3)) {
-        bHandled = FALSE;
-        return 0;
-    }
-    HDC hDC = reinterpret_cast<HDC>(wParam);
-    ::SetTextColor(hDC, RGB(255, 255, 255));
-    ::SetBkMode(hDC, TRANSPARENT);
-    return reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH));
 }
 
 LRESULT CLoginDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)

@@ -8,6 +8,10 @@
 // the main window, and by a per-owner named mutex that lives as long as the marker or the main
 // window, so that two starts at the same moment cannot both pass the test.
 //
+// Looks: the login always draws its own frame with the face picture "vdkskin\LoadFace.bmp"
+// behind the caption and in the client area, white labels and picture buttons; a missing picture
+// of the frame or of a button leaves that part with the system's look and the window usable.
+//
 // Keyboard: a thread keyboard hook moves the focus with Tab (2003 -> 2001 -> 2002 -> 2003) and
 // posts IDOK on Enter; OK is ignored while a login attempt is running. The hook is removed around
 // every message box and for good once the history is open.
@@ -23,11 +27,14 @@
 #include "HideWindow.h"
 #include "LoadProgressDlg.h"
 #include "PasswordEdit.h"
+#include "SkinBitmapButton.h"
+#include "SkinLabel.h"
 #include "TimeRangeDlg.h"
 #include "UserID.h"
 #include "WinKit/Dialog.h"
 #include "WinKit/Strings.h"
 #include "WinKit/UpdateUI.h"
+#include "WinNcSkinEx.h"
 
 class CHistoryMainFrame;
 class CLoginDlg;
@@ -35,7 +42,9 @@ class CLoginDlg;
 extern HHOOK g_hKeyboardHook;
 extern CLoginDlg* g_pLoginDlg;
 
-class CLoginDlg : public WinKit::CDialogImpl<CLoginDlg>, public WinKit::CUpdateUI {
+class CLoginDlg : public WinKit::CDialogImpl<CLoginDlg>,
+                  public CWinNcSkinEx<CLoginDlg>,
+                  public WinKit::CUpdateUI {
 public:
     enum { IDD = 129 };
     // OpenHistory's answer when opening the store raised an exception.
@@ -72,6 +81,10 @@ public:
     CHistoryMainFrame* GetMainFrame() const noexcept { return m_pMainFrame.get(); }
     HWND GetMarkerWindow() const noexcept { return m_wndMarker.m_hWnd; }
     bool HoldsOwnerMutex() const noexcept { return m_hOwnerMutex != nullptr; }
+    // The face picture "vdkskin\LoadFace.bmp"; null when the file could not be read.
+    HBITMAP GetFaceBitmap() const noexcept { return m_hFaceBitmap; }
+    const CSkinBitmapButton& GetOKButton() const noexcept { return m_btnOK; }
+    const CSkinLabel& GetLabel(int i) const { return m_lblLabels[i]; }
 
     // Resource string 5 formatted with the owner's ID text.
     static CStringW MakeMarkerTitle(const CUserID& owner);
@@ -83,11 +96,12 @@ public:
     MESSAGE_HANDLER(WM_PAINT, OnPaint)
     MESSAGE_HANDLER(WM_KEYDOWN, OnKeyDown)
     MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
-    MESSAGE_HANDLER(WM_CTLCOLORSTATIC, OnCtlColorStatic)
     MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
     COMMAND_ID_HANDLER(IDOK, OnOK)
     COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
-    // The non-client skin's map chains here once the skin exists.
+    // The drawn frame comes after the window's own handlers; the bitmap buttons paint themselves
+    // from their reflected WM_DRAWITEM.
+    CHAIN_MSG_MAP(CWinNcSkinEx<CLoginDlg>)
     REFLECT_NOTIFICATIONS()
     END_MSG_MAP()
 
@@ -98,7 +112,6 @@ private:
     LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL& bHandled);
     LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL& bHandled);
     LRESULT OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
-    LRESULT OnCtlColorStatic(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled);
     LRESULT OnOK(WORD, WORD, HWND, BOOL& bHandled);
     LRESULT OnCancel(WORD, WORD, HWND, BOOL& bHandled);
@@ -117,13 +130,15 @@ private:
     BYTE m_bStartedByClient = 0;
     CStringW m_strPassword;
     CUserID m_ownerId;
+    CSkinLabel m_lblLabels[3];
     CPasswordEdit m_edPassword;
+    CSkinBitmapButton m_btnOK;
+    CSkinBitmapButton m_btnCancel;
     std::unique_ptr<CHistoryMainFrame> m_pMainFrame;
     CLoadProgressDlg m_dlgProgress;
     CHideWindow m_wndMarker;
     CTimeRangeDlg m_dlgTimeRange;
     HBITMAP m_hFaceBitmap = nullptr;
-    HFONT m_hLabelFont = nullptr;
     HICON m_hIconBig = nullptr;
     HICON m_hIconSmall = nullptr;
     HANDLE m_hOwnerMutex = nullptr;
