@@ -62,7 +62,9 @@ int InsertP2PRow(CHistoryDB& db, const CUserID& sender, const CUserID& peer, con
 
 namespace HistoryDBDetail {
 
-void ReadP2PRow(sqlite3_stmt* pStmt, CP2PMsgRecord& rec)
+// IndexID, SenderID, SendTime and MsgType, the first four columns of every person-table read;
+// shared by the full records and the merge's items.
+template <typename TRow> void ReadP2PHead(sqlite3_stmt* pStmt, TRow& rec)
 {
     rec.m_nIndexID = sqlite3_column_int(pStmt, 0);
     rec.m_idSender = ColumnID(pStmt, 1);
@@ -72,6 +74,11 @@ void ReadP2PRow(sqlite3_stmt* pStmt, CP2PMsgRecord& rec)
     rec.m_time = dt.m_Time;
     const unsigned char* pType = sqlite3_column_text(pStmt, 3);
     rec.m_nMsgType = pType ? std::atoi(reinterpret_cast<const char*>(pType)) : 0;
+}
+
+void ReadP2PRow(sqlite3_stmt* pStmt, CP2PMsgRecord& rec)
+{
+    ReadP2PHead(pStmt, rec);
     rec.m_strMsgContent = ColumnContent(pStmt, 4);
 }
 
@@ -313,14 +320,7 @@ int CHistoryDB::LoadP2PHeaders(const CUserID& peer, BX_Array<CP2PMsgItem>& items
     int rc;
     while ((rc = stmt.Step()) == SQLITE_ROW) {
         CP2PMsgItem item;
-        item.m_nIndexID = sqlite3_column_int(stmt, 0);
-        item.m_idSender = ColumnID(stmt, 1);
-        BX_DateTimeEx dt;
-        ColumnDateTime(stmt, 2, dt);
-        item.m_date = dt.Date();
-        item.m_time = dt.m_Time;
-        const unsigned char* pType = sqlite3_column_text(stmt, 3);
-        item.m_nMsgType = pType ? std::atoi(reinterpret_cast<const char*>(pType)) : 0;
+        ReadP2PHead(stmt, item);
         item.m_byOrigin = tag;
         items.Add(item);
     }
