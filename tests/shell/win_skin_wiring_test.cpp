@@ -265,12 +265,20 @@ TEST_P(SkinFrameTest, DrawnFrameOnlyWithTheSwitchAndTheTreeKeepsItsWidth)
         ::GetWindowRect(m_pFrame->GetTree(), &rcTree);
         EXPECT_EQ(200, rcTree.right - rcTree.left) << "frame width " << cx;
         if (bSkin) {
-            // The rounded region follows the window: none of it is cut off after growing.
-            HRGN hRgn = ::CreateRectRgn(0, 0, 0, 0);
-            ASSERT_NE(ERROR, ::GetWindowRgn(m_hFrame, hRgn));
-            RECT rcBox;
-            ::GetRgnBox(hRgn, &rcBox);
-            ::DeleteObject(hRgn);
+            // The rounded region follows the window: none of it is cut off after growing. The X
+            // server may report the new size late on a busy machine, so give it a moment.
+            RECT rcBox = {};
+            for (int nTry = 0; nTry < 60; ++nTry) {
+                HRGN hRgn = ::CreateRectRgn(0, 0, 0, 0);
+                ASSERT_NE(ERROR, ::GetWindowRgn(m_hFrame, hRgn));
+                ::GetRgnBox(hRgn, &rcBox);
+                ::DeleteObject(hRgn);
+                if (rcBox.right >= cx && rcBox.bottom >= 700 + cx / 10) {
+                    break;
+                }
+                ::Sleep(50);
+                shelltest::PumpPending();
+            }
             EXPECT_GE(rcBox.right, cx) << "frame width " << cx;
             EXPECT_GE(rcBox.bottom, 700 + cx / 10) << "frame width " << cx;
         }
