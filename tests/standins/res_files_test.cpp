@@ -254,9 +254,31 @@ TEST(ResEmotions, EveryLanguageHasTheSameUsableTable)
         for (const Emotion& e : table) {
             std::wstring path = StageDir() + L"\\emotion\\" + e.file;
             EXPECT_LT(path.size(), 260u);
+            // Decoded from memory: loading by path goes through Wine's URL monikers, which now
+            // and then fail on a busy machine and would make the check flaky.
             IPicture* picture = nullptr;
-            HRESULT hr = ::OleLoadPicturePath(const_cast<LPOLESTR>(path.c_str()), nullptr, 0, 0,
-                                              IID_IPicture, reinterpret_cast<void**>(&picture));
+            HRESULT hr = E_FAIL;
+            HANDLE hFile = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr);
+            if (hFile != INVALID_HANDLE_VALUE) {
+                DWORD cb = ::GetFileSize(hFile, nullptr);
+                HGLOBAL hMem = ::GlobalAlloc(GMEM_MOVEABLE, cb ? cb : 1);
+                DWORD cbRead = 0;
+                void* pMem = hMem ? ::GlobalLock(hMem) : nullptr;
+                BOOL bRead = pMem && ::ReadFile(hFile, pMem, cb, &cbRead, nullptr) && cbRead == cb;
+                if (pMem) {
+                    ::GlobalUnlock(hMem);
+                }
+                ::CloseHandle(hFile);
+                IStream* stream = nullptr;
+                if (bRead && SUCCEEDED(::CreateStreamOnHGlobal(hMem, TRUE, &stream))) {
+                    hr = ::OleLoadPicture(stream, static_cast<LONG>(cb), FALSE, IID_IPicture,
+                                          reinterpret_cast<void**>(&picture));
+                    stream->Release();
+                } else if (hMem) {
+                    ::GlobalFree(hMem);
+                }
+            }
             EXPECT_TRUE(SUCCEEDED(hr) && picture) << Narrow(path);
             if (picture) {
                 OLE_XSIZE_HIMETRIC w = 0;
