@@ -697,6 +697,32 @@ int CHistoryDB::RecoverDamagedFile(const CUserID& owner, bool& bSetAside)
     return rc;
 }
 
+namespace {
+
+// The older layout keeps its meetings in a tblMeets without InitiatorID (index, key, time, text);
+// the current one names the initiator in a column of its own.
+bool HasOlderMeetingLayout(CHistoryDB& db)
+{
+    if (!CHistoryDBAccess::TableExists(db, "tblMeets")) {
+        return false;
+    }
+    CStmt stmt;
+    if (CHistoryDBAccess::Prepare(db, stmt, "PRAGMA table_info(tblMeets);") != SQLITE_OK) {
+        return false;
+    }
+    bool bAnyColumn = false;
+    while (stmt.Step() == SQLITE_ROW) {
+        bAnyColumn = true;
+        const unsigned char* p = sqlite3_column_text(stmt, 1);
+        if (p != nullptr && sqlite3_stricmp(reinterpret_cast<const char*>(p), "InitiatorID") == 0) {
+            return false;
+        }
+    }
+    return bAnyColumn;
+}
+
+}  // namespace
+
 bool CHistoryDB::RunVersionSteps(int nVersion, const CUserID& owner, CPeerMap& mapPeers,
                                  BX_Array<CMeetRecord>& arrMeetings, CGroupMap& mapGroups,
                                  bool& bStepRan, bool& bMigrated)
@@ -721,7 +747,8 @@ bool CHistoryDB::RunVersionSteps(int nVersion, const CUserID& owner, CPeerMap& m
         return false;
     }
     bool bOk = true;
-    bool bOldLayout = false;
+    // Files of 770 were written both ways: the layout is told by the meeting table's columns.
+    bool bOldLayout = nVersion == 770 && HasOlderMeetingLayout(*this);
     if (nVersion == 768) {
         bOk = create(kCreateSMSInfo, "tblSMSInfo") && writeVersion(769);
     }
@@ -844,7 +871,8 @@ int CHistoryDB::Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRec
             }
             if (bMigrated) {
                 // The migration loaded the caches from the older layout.
-            } else if (!bUpgraded && bHasVersion && nVersion <= 769) {
+            } else if (!bUpgraded && bHasVersion &&
+                       (nVersion <= 769 || (nVersion == 770 && HasOlderMeetingLayout(*this)))) {
                 // Still the older layout: only what it shares with the current one is loaded.
                 LoadAliasesWithLastTime(mapPeers);
                 LoadGroups(owner, mapGroups);

@@ -134,7 +134,8 @@ public:
     // closed. A file SQLite reports as not a database or corrupt, or one without tblSysInfo, is set
     // aside and replaced by the owner's newest good backup copy (or a new file), and the open goes
     // on with it; the notice of StoreHost is given. Version steps 768..770 -> 771 and the migration
-    // of the older layout run in one transaction. *pbRebuildDays becomes true when a step ran.
+    // of the older layout run in one transaction; the older layout is that of every 768 and 769
+    // file and of a 770 file whose tblMeets has no InitiatorID column. *pbRebuildDays becomes true when a step ran.
     // Caches: LoadAll when bLoadCaches, the old-layout loaders for a migrated file. At the end the
     // daily backup copies are looked after.
     int Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRecord>& arrMeetings,

@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <vector>
 
 #include "ScrollkeepData.h"
@@ -47,7 +48,7 @@ public:
             CStringW strPath;
             strPath.Format(L"%s~%08lX%s", strPrefix.GetString(),
                            static_cast<unsigned long>(dwUnique), pszExt);
-            HANDLE h = ::CreateFileW(strPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            HANDLE h = ::CreateFileW(strPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
             if (h == INVALID_HANDLE_VALUE) {
                 const DWORD dwError = ::GetLastError();
@@ -141,58 +142,118 @@ bool CompressFile(const wchar_t* pszSource, const wchar_t* pszTarget)
     return bOk && ullTotal > 0;
 }
 
-// Unpacks one complete gzip stream into hTarget. False for a file that is not gzip, a stream that
-// is truncated or damaged (a wrong check value included), one that unpacks to nothing or to more
-// than ullLimit bytes, and for a failed write.
+// Unpacks one complete gzip stream into hTarget. The backup writer makes exactly one member and
+// nothing after it, so anything else is not one of its files: false for a file that is not gzip,
+// a stream that is truncated or damaged (a wrong check value or length included), any byte after
+// the first member's trailer (a second member included), a stream that unpacks to nothing or to
+// more than ullLimit bytes, and for a failed read or write.
 bool UnpackFile(const wchar_t* pszSource, HANDLE hTarget, unsigned long long ullLimit)
 {
-    gzFile gz = gzopen_w(pszSource, "rb9");
-    if (gz == nullptr) {
+    CHandle source(::CreateFileW(pszSource, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!source.IsValid()) {
         return false;
     }
-    std::vector<char> buffer(kBlockSize);
+    z_stream zs = {};
+    // 16 + 15: the gzip wrapper only (no raw deflate, no zlib wrapper), the largest window.
+    if (inflateInit2(&zs, 16 + 15) != Z_OK) {
+        return false;
+    }
+    std::vector<unsigned char> input(kBlockSize);
+    std::vector<unsigned char> output(kBlockSize);
     unsigned long long ullTotal = 0;
     bool bOk = true;
-    bool bFormatChecked = false;
+    bool bEnded = false;
     for (;;) {
-        const int nRead = gzread(gz, buffer.data(), kBlockSize);
-        if (nRead < 0) {
+        DWORD dwRead = 0;
+        if (!::ReadFile(source.Get(), input.data(), kBlockSize, &dwRead, nullptr)) {
             bOk = false;
             break;
         }
-        if (nRead == 0) {
+        if (dwRead == 0) {
+            break;  // end of file: complete only when the member ended
+        }
+        if (bEnded) {
+            bOk = false;  // bytes after the member
             break;
         }
-        if (!bFormatChecked) {
-            // zlib passes a file without the gzip header through unchanged: that is no backup.
-            bFormatChecked = true;
-            if (gzdirect(gz)) {
+        zs.next_in = input.data();
+        zs.avail_in = dwRead;
+        while (bOk && zs.avail_in > 0 && !bEnded) {
+            zs.next_out = output.data();
+            zs.avail_out = kBlockSize;
+            const int rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
                 bOk = false;
                 break;
             }
+            const DWORD dwOut = static_cast<DWORD>(kBlockSize - zs.avail_out);
+            ullTotal += dwOut;
+            if (ullTotal > ullLimit) {
+                bOk = false;
+                break;
+            }
+            DWORD dwWritten = 0;
+            if (dwOut > 0 && (!::WriteFile(hTarget, output.data(), dwOut, &dwWritten, nullptr) ||
+                              dwWritten != dwOut)) {
+                bOk = false;
+                break;
+            }
+            if (rc == Z_STREAM_END) {
+                bEnded = true;
+            } else if (rc == Z_BUF_ERROR && dwOut == 0) {
+                break;  // needs more input
+            }
         }
-        ullTotal += static_cast<unsigned long long>(nRead);
-        if (ullTotal > ullLimit) {
-            bOk = false;
+        if (!bOk) {
             break;
         }
-        DWORD dwWritten = 0;
-        if (!::WriteFile(hTarget, buffer.data(), static_cast<DWORD>(nRead), &dwWritten, nullptr) ||
-            dwWritten != static_cast<DWORD>(nRead)) {
-            bOk = false;
+        if (bEnded && zs.avail_in > 0) {
+            bOk = false;  // bytes after the member in the same block
             break;
         }
     }
-    // A stream that ends early reads like an end of file; only the error state tells.
-    int nError = Z_OK;
-    gzerror(gz, &nError);
-    if (nError != Z_OK) {
-        bOk = false;
+    inflateEnd(&zs);
+    return bOk && bEnded && ullTotal > 0;
+}
+
+// SQLite marks a database in WAL mode by 2 in the header's read and write version bytes; opening
+// such a file makes "-wal" and "-shm" beside it. The unpacked copy is ours and holds no log of its
+// own (a backup packs the main file only), so it is marked for the rollback journal before it is
+// opened: its rows read the same, and no side file is made.
+bool ClearWalMarks(HANDLE hFile)
+{
+    static const char kMagic[] = "SQLite format 3";
+    unsigned char header[20] = {};
+    DWORD dwRead = 0;
+    LARGE_INTEGER zero = {};
+    if (!::SetFilePointerEx(hFile, zero, nullptr, FILE_BEGIN) ||
+        !::ReadFile(hFile, header, sizeof(header), &dwRead, nullptr)) {
+        return false;
     }
-    if (gzclose(gz) != Z_OK) {
-        bOk = false;
+    if (dwRead < sizeof(header) || std::memcmp(header, kMagic, sizeof(kMagic)) != 0 ||
+        (header[18] != 2 && header[19] != 2)) {
+        return true;  // not a database in WAL mode: the merge's own checks judge it
     }
-    return bOk && ullTotal > 0;
+    if (header[18] == 2) {
+        header[18] = 1;
+    }
+    if (header[19] == 2) {
+        header[19] = 1;
+    }
+    LARGE_INTEGER at = {};
+    at.QuadPart = 18;
+    DWORD dwWritten = 0;
+    return ::SetFilePointerEx(hFile, at, nullptr, FILE_BEGIN) &&
+           ::WriteFile(hFile, header + 18, 2, &dwWritten, nullptr) && dwWritten == 2;
+}
+
+// Removes what SQLite may have left beside a temporary database.
+void DeleteSideFiles(const CStringW& strPath)
+{
+    for (const wchar_t* pszSuffix : {L"-wal", L"-shm", L"-journal"}) {
+        ::DeleteFileW(strPath + pszSuffix);
+    }
 }
 
 }  // namespace
@@ -255,8 +316,14 @@ int CScrollkeepData::RestoreBackup(const wchar_t* pszBackupPath)
         if (!unpacked.Create(strFolder + L"MYFILE", L".db", &hFile)) {
             return -1;
         }
+        // Whatever the merge's connection leaves beside the copy goes with it, on every way out.
+        struct CSideFiles {
+            const CStringW& m_strPath;
+            ~CSideFiles() { DeleteSideFiles(m_strPath); }
+        } sideFiles{unpacked.Path()};
         CHandle file(hFile);
-        if (!UnpackFile(pszBackupPath, file.Get(), m_ullMaxRestoreBytes) || !file.Close()) {
+        if (!UnpackFile(pszBackupPath, file.Get(), m_ullMaxRestoreBytes) ||
+            !ClearWalMarks(file.Get()) || !file.Close()) {
             return -1;
         }
         const int nResult = ImportDatabase(unpacked.Path());

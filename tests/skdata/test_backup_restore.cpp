@@ -231,6 +231,11 @@ const BadBackup kBadBackups[] = {
      [](const std::string&, const std::string& db, const std::string&) { return db; }},
     {"gzip of a damaged database", [](const std::string&, const std::string& db,
                                       const std::string&) { return Gzip(DamagedDb(db)); }},
+    // The writer makes one member and nothing after it: anything else is not one of its files.
+    {"bytes after the stream", [](const std::string& dbk, const std::string&,
+                                  const std::string&) { return dbk + std::string("\0\0junk", 6); }},
+    {"a second member", [](const std::string& dbk, const std::string&,
+                           const std::string&) { return dbk + Gzip("more"); }},
     {"gzip of a cut database",
      [](const std::string&, const std::string& db, const std::string&) {
          return Gzip(db.substr(0, db.size() / 2));
@@ -279,6 +284,38 @@ TEST_F(BackupRestoreTest, BadBackupsAnswerMinusOneAndLeaveTheLiveFileAsItWas)
     const std::wstring good = Path(L"good.dbk");
     WriteFileBytes(good, goodDbk);
     EXPECT_EQ(0, Data().RestoreBackup(good.c_str()));
+    EXPECT_EQ(1, LiveInt("select count(*) from tbl456789"));
+}
+
+// A backup whose inner file was in WAL mode merges like any other and leaves no "-wal" or "-shm"
+// beside its unpacked copy, whether the merge goes ahead or is refused.
+TEST_F(BackupRestoreTest, WalModeBackupLeavesNoSideFile)
+{
+    struct Case {
+        const char* pszName;
+        const char* pszOwner;
+        int nExpected;
+    };
+    MakeRichLive();
+    OpenData();
+    for (const Case& c : {Case{"same owner", kOwner, 0}, Case{"other owner", "999999", -1}}) {
+        SCOPED_TRACE(c.pszName);
+        const std::wstring dbPath = Path(L"wal.db");
+        ::DeleteFileW(dbPath.c_str());
+        {
+            CFixtureDb wal(dbPath, c.pszOwner);
+            ASSERT_EQ("wal", wal.Raw().Text("PRAGMA journal_mode=WAL;"));
+            wal.Peer(kPeerC, L"Carl", true);
+            wal.P2P(kPeerC, kPeerC, "2009-01-01 09:00:00", L"from a WAL file");
+        }
+        const std::string bytes = ReadFileBytes(dbPath);
+        ASSERT_GT(bytes.size(), 20u);
+        ASSERT_EQ(2, bytes[18]);  // still marked for WAL after the last connection closed
+        const std::wstring dbk = Path(L"wal.dbk");
+        WriteFileBytes(dbk, Gzip(bytes));
+        EXPECT_EQ(c.nExpected, Data().RestoreBackup(dbk.c_str()));
+        ExpectNoTemporaryFiles();
+    }
     EXPECT_EQ(1, LiveInt("select count(*) from tbl456789"));
 }
 

@@ -256,6 +256,82 @@ TEST_F(HistoryDBUpgradeTest, From770RemakesDepartmentsWithoutMigration)
     EXPECT_TRUE(raw.HasTable("tblMeetsConv"));  // no migration at 770
 }
 
+// Files of 770 were written in both layouts: each opens with its meetings and group messages, the
+// older one migrated, the current one left as it is.
+TEST_F(HistoryDBUpgradeTest, From770InEitherLayoutShowsItsMeetingsAndGroupMessages)
+{
+    struct Case {
+        const char* pszName;
+        bool bOlderLayout;
+    };
+    for (const Case& c : {Case{"older layout", true}, Case{"current layout", false}}) {
+        SCOPED_TRACE(c.pszName);
+        MakeFolders();
+        ::DeleteFileW(DbPath(Owner()).c_str());
+        {
+            CRawDb raw(DbPath(Owner()));
+            if (c.bOlderLayout) {
+                Make768(raw);
+                raw.MustExec("update tblSysInfo set IDVer=770;");
+                raw.MustExec(
+                    "Create Table tblSMSInfo(IndexID INTEGER PRIMARY KEY,SendMobieID varchar[24] "
+                    "NOT NULL,RecvMobieID varchar[256] NOT NULL,MsgType  char[1]  NOT "
+                    "NULL,SendTime   time, MsgContent BLOB);");
+                raw.MustExec(
+                    "Create Table tblP2PDate(IndexID INTEGER PRIMARY KEY,P2PDate unsigned "
+                    "INTEGER, ListUserIDs varchar[2048]);");
+                raw.MustExec(
+                    "Create Table tblGroupDate(IndexID INTEGER PRIMARY KEY,GroupDate unsigned "
+                    "INTEGER, ListGroupIDs varchar[2048]);");
+                raw.MustExec(
+                    "Create Table tblDepInfo(DepID INTEGER NOT NULL, DepName BLOB, PRIMARY "
+                    "KEY(DepID));");
+            } else {
+                Make770(raw);
+                raw.MustExec(
+                    "Create Table tblMConv234567(IndexID INTEGER PRIMARY KEY, MeetID unsigned "
+                    "INTEGER,SenderID varchar[64],RecvID varchar[64],SendTime time, MsgContent "
+                    "BLOB);");
+                raw.InsertWithContent(
+                    "insert into tblMConv234567(MeetID, SenderID, RecvID, SendTime, MsgContent) "
+                    "values(3, '234567', '', '2008-03-05 10:00:01', ?);",
+                    L"m3");
+                raw.MustExec(
+                    "insert into tblGroups(GrpID, GrpName, Memo) values(77, 'G77', NULL);");
+                raw.MustExec(
+                    "Create Table tblGrpConv77(IndexID INTEGER PRIMARY KEY,SenderID "
+                    "varchar[64],RecvID varchar[64], SendTime time,MsgContent BLOB);");
+                raw.InsertWithContent(
+                    "insert into tblGrpConv77(SenderID, RecvID, SendTime, MsgContent) "
+                    "values('345678', '', '2008-03-05 11:00:00', ?);",
+                    L"g1");
+            }
+        }
+        CHistoryDB db;
+        ASSERT_EQ(OpenStore(db, Owner()), 0);
+        EXPECT_TRUE(m_bRebuild);
+        ASSERT_EQ(m_meetings.GetSize(), c.bOlderLayout ? 3 : 1);
+        const int nMeetID = c.bOlderLayout ? 5 : 3;
+        EXPECT_EQ(m_meetings[0].m_idInitiator, PeerA());
+        EXPECT_EQ(m_meetings[0].m_nMeetID, nMeetID);
+        BX_List<CConvMsgRecord> meetMsgs;
+        db.LoadMeetConv(PeerA(), nMeetID, meetMsgs);
+        EXPECT_EQ(meetMsgs.GetCount(), c.bOlderLayout ? 2 : 1);
+        BX_List<CConvMsgRecord> groupMsgs;
+        db.LoadGroupConvByDay(groupMsgs, 77, 0);
+        EXPECT_EQ(groupMsgs.GetCount(), c.bOlderLayout ? 2 : 1);
+        db.Close();
+        FreeGroups();
+
+        CRawDb raw(DbPath(Owner()), false);
+        EXPECT_EQ(raw.Text("select IDVer from tblSysInfo"), "771");
+        EXPECT_EQ(raw.HasTable("tblMeetsConv"), !c.bOlderLayout);
+        EXPECT_EQ(raw.HasTable("tblGrpConv"), !c.bOlderLayout);
+        EXPECT_EQ(raw.Int("select count(*) from tblMeets where InitiatorID='234567'"),
+                  c.bOlderLayout ? 2 : 1);
+    }
+}
+
 TEST_F(HistoryDBUpgradeTest, CurrentVersionRunsNoStep)
 {
     CHistoryDB db;
