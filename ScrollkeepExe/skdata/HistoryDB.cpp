@@ -72,16 +72,24 @@ CStringA PathToUtf8(const wchar_t* pszPath)
     return strOut;
 }
 
-bool IsDamageCode(int rc)
+// integrity_check, not quick_check: an index that misses rows of its table is damage too.
+bool IsSound(sqlite3* pDB)
 {
-    int primary = rc & 0xFF;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+    CStmt stmt;
+    if (stmt.Prepare(pDB, "PRAGMA integrity_check(1);") != SQLITE_OK || stmt.Step() != SQLITE_ROW) {
+        return false;
+    }
+    const unsigned char* p = sqlite3_column_text(stmt, 0);
+    return p != nullptr && std::strcmp(reinterpret_cast<const char*>(p), "ok") == 0;
 }
 
 // A closed database file that can stand in for the owner's: its tblSysInfo names the owner and
-// SQLite finds its pages sound.
-bool IsGoodCopyOf(const CStringW& strPath, const CUserID& owner)
+// SQLite finds it sound. pbDamaged (when given) tells a file that SQLite found damaged.
+bool IsGoodCopyOf(const CStringW& strPath, const CUserID& owner, bool* pbDamaged = nullptr)
 {
+    if (pbDamaged != nullptr) {
+        *pbDamaged = false;
+    }
     if (!FileExists(strPath)) {
         return false;
     }
@@ -91,21 +99,17 @@ bool IsGoodCopyOf(const CStringW& strPath, const CUserID& owner)
     }
     sqlite3_busy_timeout(pDB, CHistoryDB::kBusyTimeoutMs);
     bool bOwner = false;
-    bool bSound = false;
-    {
+    bool bSound = IsSound(pDB);
+    if (pbDamaged != nullptr) {
+        *pbDamaged = !bSound;
+    }
+    if (bSound) {
         CStmt stmt;
         if (stmt.Prepare(pDB, "select idOwner from tblSysInfo;") == SQLITE_OK) {
             while (stmt.Step() == SQLITE_ROW) {
                 CUserID id = ColumnID(stmt, 0);
                 bOwner = id.IsValid() && id == owner;
             }
-        }
-    }
-    if (bOwner) {
-        CStmt stmt;
-        if (stmt.Prepare(pDB, "PRAGMA quick_check;") == SQLITE_OK && stmt.Step() == SQLITE_ROW) {
-            const unsigned char* p = sqlite3_column_text(stmt, 0);
-            bSound = p != nullptr && std::strcmp(reinterpret_cast<const char*>(p), "ok") == 0;
         }
     }
     return bOwner && bSound;
@@ -200,7 +204,12 @@ private:
 // ---- Construction and connection -------------------------------------------------------------
 
 CHistoryDB::CHistoryDB()
-    : m_bOpened(0), m_pDB(nullptr), m_pSearchDB(nullptr), m_nTxDepth(0), m_bTxBroken(false)
+    : m_bOpened(0),
+      m_pDB(nullptr),
+      m_pSearchDB(nullptr),
+      m_nTxDepth(0),
+      m_bTxBroken(false),
+      m_nDamaged(0)
 {
 }
 
@@ -220,6 +229,7 @@ void CHistoryDB::CloseLocked()
     {
         CLockGuard searchGuard(m_searchLock);
         if (m_pSearchDB != nullptr) {
+            UnwatchConnection(m_pSearchDB);
             sqlite3_close_v2(m_pSearchDB);
             m_pSearchDB = nullptr;
         }
@@ -227,6 +237,7 @@ void CHistoryDB::CloseLocked()
     }
     if (m_pDB != nullptr) {
         // An unfinished transaction is rolled back by the close.
+        UnwatchConnection(m_pDB);
         sqlite3_close_v2(m_pDB);
         m_pDB = nullptr;
     }
@@ -262,6 +273,7 @@ int CHistoryDB::OpenConnection(const wchar_t* pszPath, bool bCreate)
     }
     sqlite3_busy_timeout(conn, kBusyTimeoutMs);
     m_pDB = conn.Detach();
+    WatchConnection(m_pDB, this);
     return SQLITE_OK;
 }
 
@@ -309,6 +321,7 @@ sqlite3* CHistoryDB::AcquireSearchConnection()
     sqlite3_busy_timeout(pDB, kBusyTimeoutMs);
     sqlite3_exec(pDB, "PRAGMA query_only=1;", nullptr, nullptr, nullptr);
     m_pSearchDB = pDB.Detach();
+    WatchConnection(m_pSearchDB, this);
     return m_pSearchDB;
 }
 
@@ -400,7 +413,8 @@ int CHistoryDB::BeginTransaction()
         m_bTxBroken = false;
         // Immediate: the write lock is taken now, waiting out the client's writes through the
         // busy timeout. A deferred transaction that reads first cannot wait for it later.
-        rc = sqlite3_exec(m_pDB, "begin immediate transaction;", nullptr, nullptr, nullptr);
+        rc = Checked(m_pDB,
+                     sqlite3_exec(m_pDB, "begin immediate transaction;", nullptr, nullptr, nullptr));
     } else if (m_bTxBroken) {
         rc = SQLITE_ABORT;
     } else {
@@ -434,7 +448,7 @@ int CHistoryDB::CommitTransaction()
         m_bTxBroken = false;
         return SQLITE_ABORT;
     }
-    int rc = sqlite3_exec(m_pDB, "commit transaction;", nullptr, nullptr, nullptr);
+    int rc = Checked(m_pDB, sqlite3_exec(m_pDB, "commit transaction;", nullptr, nullptr, nullptr));
     if (rc != SQLITE_OK && !sqlite3_get_autocommit(m_pDB)) {
         // Never leave the file locked behind a transaction that could not be committed.
         sqlite3_exec(m_pDB, "rollback transaction;", nullptr, nullptr, nullptr);
@@ -543,11 +557,21 @@ void CHistoryDB::MaintainBackups()
         }
     }
     CStringW strNew = strBase + L".new";
-    if (BackupTo(strNew) != SQLITE_OK) {
+    const int rcCopy = BackupTo(strNew);
+    if (rcCopy != SQLITE_OK) {
+        if (IsDamageCode(rcCopy)) {
+            MarkDamaged();
+        }
         return;
     }
-    if (!IsGoodCopyOf(strNew, m_owner)) {
+    // The check of what was copied tells about the live file too. A damaged snapshot never
+    // becomes a copy, so the good copies are not rotated away by it.
+    bool bDamaged = false;
+    if (!IsGoodCopyOf(strNew, m_owner, &bDamaged)) {
         ::DeleteFileW(strNew);
+        if (bDamaged) {
+            MarkDamaged();
+        }
         return;
     }
     CStringW strFrom, strTo;
@@ -662,6 +686,12 @@ int CHistoryDB::RecoverDamagedFile(const CUserID& owner, bool& bSetAside)
         return OPEN_FAILED;
     }
     bSetAside = true;
+    m_strSetAside = strAside;
+    // The damaged file is no longer the history: its mark has done its work.
+    ::InterlockedExchange(&m_nDamaged, 0);
+    if (!m_strDamageMark.IsEmpty()) {
+        ::DeleteFileW(m_strDamageMark);
+    }
 
     // The owner's newest good copy, then the latest good copy ".6" when it is this owner's.
     CStringW strOwner;
@@ -797,6 +827,9 @@ int CHistoryDB::Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRec
         CloseLocked();
         m_strPath.Empty();
         m_strFolder.Empty();
+        m_strDamageMark.Empty();
+        m_strSetAside.Empty();
+        ::InterlockedExchange(&m_nDamaged, 0);
         m_owner = owner;
         nResult = [&]() -> int {
             if (!owner.IsValid()) {
@@ -810,6 +843,7 @@ int CHistoryDB::Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRec
             CreateDirectoryRecursive(strHistory, nullptr);
             m_strFolder = strFolder;
             m_strPath = strHistory + strOwner + L".db";
+            m_strDamageMark = strFolder + strOwner + kDamageMarkSuffix;
 
             if (!FileExists(m_strPath)) {
                 if (bCheckPassword == 1) {
@@ -834,7 +868,17 @@ int CHistoryDB::Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRec
 
             int nVersion = 0;
             bool bHasVersion = false;
-            int rc = ReadVersion(nVersion, bHasVersion);
+            int rc = SQLITE_OK;
+            if (FileExists(m_strDamageMark) && !IsSound(m_pDB)) {
+                // Found damaged in an earlier run, and damaged still: not to be used silently.
+                rc = SQLITE_CORRUPT;
+            } else {
+                if (FileExists(m_strDamageMark)) {
+                    ::DeleteFileW(m_strDamageMark);  // the whole file is sound after all
+                    ::InterlockedExchange(&m_nDamaged, 0);
+                }
+                rc = ReadVersion(nVersion, bHasVersion);
+            }
             if (rc != SQLITE_OK) {
                 if (!IsDamageCode(rc)) {
                     CloseLocked();
@@ -879,7 +923,11 @@ int CHistoryDB::Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRec
             } else if (bLoadCaches) {
                 LoadAll(owner, mapPeers, arrMeetings, mapGroups);
             }
-            MaintainBackups();
+            // A file found damaged, and the copy that took its place before its set-aside rows
+            // are merged, make no daily copy.
+            if (!bNotify && m_nDamaged == 0) {
+                MaintainBackups();
+            }
             return SQLITE_OK;
         }();
         if (m_pDB != nullptr) {

@@ -131,9 +131,10 @@ public:
     // bCheckPassword == 1; 1002 wrong password (also for an empty tblPassword); 1003 tblPassword
     // cannot be read; 1004 the file cannot be opened (or the owner is of kind 0); another value is
     // the SQLite code of a failed creation of a new file. After 1002 and 1003 the connection is
-    // closed. A file SQLite reports as not a database or corrupt, or one without tblSysInfo, is set
-    // aside and replaced by the owner's newest good backup copy (or a new file), and the open goes
-    // on with it; the notice of StoreHost is given. Version steps 768..770 -> 771 and the migration
+    // closed. A file SQLite reports as not a database or corrupt, one without tblSysInfo, or one
+    // marked damaged (MarkDamaged) that integrity_check finds unsound is set aside and replaced by
+    // the owner's newest good backup copy (or a new file), and the open goes on with it; the
+    // notice of StoreHost is given, and TakeSetAsideFile names the set-aside file. Version steps 768..770 -> 771 and the migration
     // of the older layout run in one transaction; the older layout is that of every 768 and 769
     // file and of a 770 file whose tblMeets has no InitiatorID column. *pbRebuildDays becomes true when a step ran.
     // Caches: LoadAll when bLoadCaches, the old-layout loaders for a migrated file. At the end the
@@ -327,6 +328,35 @@ public:
     bool IsGroupGone(int nGroup);
     // ==== end of the delete checks ===========================================================
 
+    // ==== Damage mark and salvage (HistoryDB_Damage.cpp) ======================================
+    // The mark: the file "<owner ID text>" + kDamageMarkSuffix in the vantordesk folder.
+    static const wchar_t kDamageMarkSuffix[];  // ".damaged"
+    // Marks the owner's history damaged, for this run and, through the mark file, for the next
+    // Open, which checks the whole file (integrity_check) and, when SQLite confirms the damage,
+    // sets it aside and recovers as for a file that cannot be read. Called for every statement of
+    // the store's own connections that SQLite answers with "corrupt" or "not a database", and by
+    // the daily copy's check. Any thread; takes none of the store's locks. Leaves nothing behind
+    // on an object opened by OpenPath.
+    void MarkDamaged();
+    // The history is marked damaged (in this run, or by an earlier one not yet recovered).
+    bool IsMarkedDamaged() const;
+    // After an Open that set a damaged file aside: the set-aside file's path, once (empty
+    // afterwards, and when nothing was set aside). The data manager merges what can still be read
+    // from it (CScrollkeepData::RecoverSetAsideRows).
+    CStringW TakeSetAsideFile();
+    // On an object opened by OpenPath (untrusted): copies every row that can still be read from
+    // the tables of the history's layout (aliases, meetings of the current layout, groups, SMS,
+    // departments, person, meeting-message and group-message tables) into the empty or new
+    // database file pszTarget, made with the system's own statements; names are rebuilt from
+    // their parsed IDs and numbers, never taken as read. A table is read in rowid order and the
+    // read goes on past a part that cannot be read; a row out of rowid order (a page found where
+    // it does not belong) is left out. Messages whose alias or group row was lost get one (the ID
+    // text or group number as name) so that a merge takes them. tblSysInfo names the owner the
+    // file names itself, or owner when that cannot be read. nRows: the rows copied. Answers the
+    // SQLite code of making the target.
+    int SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& nRows);
+    // ==== end of the damage block =============================================================
+
     // Set by the data manager once Open answered anything but 1004; the group writes need it.
     BYTE m_bOpened;
 
@@ -343,6 +373,7 @@ private:
                          bool& bMigrated);
     void MaintainBackups();
     sqlite3* AcquireSearchConnection();
+    CStringW DamageMarkPath() const;
 
     sqlite3* m_pDB;
     sqlite3* m_pSearchDB;
@@ -352,6 +383,9 @@ private:
     CStringW m_strFolder;
     CStringW m_strSearchPath;  // the file the search connection may open; "" while not open
     CUserID m_owner;
+    volatile LONG m_nDamaged;  // marked damaged in this run
+    CStringW m_strDamageMark;  // the mark file's path while an owner's history is open
+    CStringW m_strSetAside;    // the file the last Open set aside, until taken
     mutable BX_CriticalSection m_lock;        // the main connection and its transaction state
     mutable BX_CriticalSection m_searchLock;  // the search connection
 };

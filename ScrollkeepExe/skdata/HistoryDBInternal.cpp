@@ -249,7 +249,7 @@ int CHistoryDBAccess::Exec(CHistoryDB& db, const char* pszSql)
         db.m_bTxBroken = true;
         return SQLITE_ABORT;
     }
-    return sqlite3_exec(db.m_pDB, pszSql, nullptr, nullptr, nullptr);
+    return Checked(db.m_pDB, sqlite3_exec(db.m_pDB, pszSql, nullptr, nullptr, nullptr));
 }
 
 int CHistoryDBAccess::Prepare(CHistoryDB& db, CStmt& stmt, const char* pszSql)

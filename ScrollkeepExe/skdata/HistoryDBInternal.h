@@ -8,6 +8,28 @@
 
 namespace HistoryDBDetail {
 
+// "corrupt" or "not a database", with any extended code.
+inline bool IsDamageCode(int rc)
+{
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// The connections of an owner's history are watched: every statement result of the store passes
+// through CStmt or CHistoryDBAccess::Exec, and a damage code on a watched connection marks that
+// history damaged (CHistoryDB::MarkDamaged). Connections opened for other files (a backup being
+// merged, a copy being checked, a file being salvaged) are not watched.
+void WatchConnection(sqlite3* pDB, CHistoryDB* pStore);
+void UnwatchConnection(sqlite3* pDB);
+void NoteDamage(sqlite3* pDB);
+inline int Checked(sqlite3* pDB, int rc)
+{
+    if (IsDamageCode(rc)) {
+        NoteDamage(pDB);
+    }
+    return rc;
+}
+
 // Owns one prepared statement; finalized on every way out.
 class CStmt {
 public:
@@ -22,9 +44,19 @@ public:
         if (pDB == nullptr) {
             return SQLITE_MISUSE;
         }
-        return sqlite3_prepare_v2(pDB, pszSql, -1, &m_pStmt, nullptr);
+        return Checked(pDB, sqlite3_prepare_v2(pDB, pszSql, -1, &m_pStmt, nullptr));
     }
-    int Step() { return m_pStmt ? sqlite3_step(m_pStmt) : SQLITE_MISUSE; }
+    int Step()
+    {
+        if (m_pStmt == nullptr) {
+            return SQLITE_MISUSE;
+        }
+        const int rc = sqlite3_step(m_pStmt);
+        if (IsDamageCode(rc)) {
+            NoteDamage(sqlite3_db_handle(m_pStmt));
+        }
+        return rc;
+    }
     int Finalize()
     {
         int rc = SQLITE_OK;

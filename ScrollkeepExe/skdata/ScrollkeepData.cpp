@@ -138,6 +138,8 @@ int CScrollkeepData::Open(const wchar_t* pszHistoryFolder, const wchar_t* pszOwn
             m_db.RebuildGroupDates(m_mapGroups, m_mapGroupDays, m_bRebuildDays ? TRUE : FALSE);
             LoadP2PDayIndex(m_ownerId);
         }
+        // A damaged file set aside by the open: what can still be read of it is merged back.
+        RecoverSetAsideRows(m_bNoDbWrite != 0);
     }
     // The group writes need the mark; it is set for every answer but 1004.
     m_db.m_bOpened = 1;
@@ -146,8 +148,13 @@ int CScrollkeepData::Open(const wchar_t* pszHistoryFolder, const wchar_t* pszOwn
 
 int CScrollkeepData::ReopenStore()
 {
-    return m_db.Open(m_ownerId, m_mapPeers, m_arrMeetings, m_mapGroups, &m_bRebuildDays, 0, nullptr,
-                     0);
+    const int nResult = m_db.Open(m_ownerId, m_mapPeers, m_arrMeetings, m_mapGroups,
+                                  &m_bRebuildDays, 0, nullptr, 0);
+    if (nResult == OPEN_OK) {
+        // The caches belong to the file before the reopen: loaded afresh for the merge.
+        RecoverSetAsideRows(false);
+    }
+    return nResult;
 }
 
 int CScrollkeepData::LoadP2PDayIndex(const CUserID& owner)

@@ -358,6 +358,15 @@ public:
     // transaction, rolled back (live rows as they were) when a load fails or a count disagrees.
     int ImportDatabase(const wchar_t* pszPath);
 
+    // After an open that set a damaged history file aside (CHistoryDB::TakeSetAsideFile): every
+    // row that can still be read from it is salvaged from a private copy (CHistoryDB::SalvageTo)
+    // and merged into the live history with ImportDatabase, under the rules of a restore (the
+    // size cap applies to the set-aside file, which itself is never opened or changed). With
+    // bCachesLoaded false the caches and day indexes are loaded first, since the merge keeps them
+    // up. The caches are reloaded after a merge. 0 when nothing was set aside or nothing could be
+    // read; otherwise ImportDatabase's answer, or -1 when the copy cannot be made or read.
+    int RecoverSetAsideRows(bool bCachesLoaded);
+
     // The merge steps. MergeP2PHistory answers 0 when the peer's table is merged or had nothing
     // to take, -1 when it was left as it was because a load, a count or a write failed.
     int MergeP2PHistory(CHistoryDB& backup, const CUserID& peer);

@@ -16,93 +16,14 @@
 #include <vector>
 
 #include "ScrollkeepData.h"
+#include "ScrollkeepDataFiles.h"
+
+using namespace ScrollkeepFiles;
 
 namespace {
 
 // Data is moved in blocks of this size in both directions.
 const int kBlockSize = 32768;
-
-// Deletes its file when it goes out of scope, unless released.
-class CTempFile {
-public:
-    CTempFile() = default;
-    ~CTempFile()
-    {
-        if (!m_strPath.IsEmpty()) {
-            ::DeleteFileW(m_strPath);
-        }
-    }
-    CTempFile(const CTempFile&) = delete;
-    CTempFile& operator=(const CTempFile&) = delete;
-
-    // Creates an empty file "<prefix>~<8 hex digits><ext>" that did not exist before and keeps
-    // the handle open in phFile (when given; else closes it). False when no such file can be
-    // made.
-    bool Create(const CStringW& strPrefix, const wchar_t* pszExt, HANDLE* phFile)
-    {
-        static volatile LONG s_nCounter = 0;
-        for (int nTry = 0; nTry < 64; ++nTry) {
-            const DWORD dwUnique =
-                (::GetCurrentProcessId() << 16) ^ ::GetTickCount() ^
-                static_cast<DWORD>(::InterlockedIncrement(&s_nCounter)) * 2654435761u;
-            CStringW strPath;
-            strPath.Format(L"%s~%08lX%s", strPrefix.GetString(),
-                           static_cast<unsigned long>(dwUnique), pszExt);
-            HANDLE h = ::CreateFileW(strPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (h == INVALID_HANDLE_VALUE) {
-                const DWORD dwError = ::GetLastError();
-                if (dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS) {
-                    continue;
-                }
-                return false;
-            }
-            m_strPath = strPath;
-            if (phFile != nullptr) {
-                *phFile = h;
-            } else {
-                ::CloseHandle(h);
-            }
-            return true;
-        }
-        return false;
-    }
-    const CStringW& Path() const { return m_strPath; }
-    // The file now belongs elsewhere (it was renamed into place).
-    void Release() { m_strPath.Empty(); }
-
-private:
-    CStringW m_strPath;
-};
-
-class CHandle {
-public:
-    explicit CHandle(HANDLE h = INVALID_HANDLE_VALUE) : m_h(h) {}
-    ~CHandle() { Close(); }
-    CHandle(const CHandle&) = delete;
-    CHandle& operator=(const CHandle&) = delete;
-    HANDLE Get() const { return m_h; }
-    bool IsValid() const { return m_h != INVALID_HANDLE_VALUE && m_h != nullptr; }
-    bool Close()
-    {
-        bool bOk = true;
-        if (IsValid()) {
-            bOk = ::CloseHandle(m_h) != FALSE;
-        }
-        m_h = INVALID_HANDLE_VALUE;
-        return bOk;
-    }
-
-private:
-    HANDLE m_h;
-};
-
-// The folder of a file path, with its trailing backslash; empty without one.
-CStringW FolderOf(const CStringW& strPath)
-{
-    const int nSlash = strPath.ReverseFind(L'\\');
-    return nSlash >= 0 ? strPath.Left(nSlash + 1) : CStringW();
-}
 
 // Compresses the file at pszSource into a new gzip file at pszTarget. Every write and the close
 // are checked; an empty source counts as a failure.
@@ -217,45 +138,6 @@ bool UnpackFile(const wchar_t* pszSource, HANDLE hTarget, unsigned long long ull
     return bOk && bEnded && ullTotal > 0;
 }
 
-// SQLite marks a database in WAL mode by 2 in the header's read and write version bytes; opening
-// such a file makes "-wal" and "-shm" beside it. The unpacked copy is ours and holds no log of its
-// own (a backup packs the main file only), so it is marked for the rollback journal before it is
-// opened: its rows read the same, and no side file is made.
-bool ClearWalMarks(HANDLE hFile)
-{
-    static const char kMagic[] = "SQLite format 3";
-    unsigned char header[20] = {};
-    DWORD dwRead = 0;
-    LARGE_INTEGER zero = {};
-    if (!::SetFilePointerEx(hFile, zero, nullptr, FILE_BEGIN) ||
-        !::ReadFile(hFile, header, sizeof(header), &dwRead, nullptr)) {
-        return false;
-    }
-    if (dwRead < sizeof(header) || std::memcmp(header, kMagic, sizeof(kMagic)) != 0 ||
-        (header[18] != 2 && header[19] != 2)) {
-        return true;  // not a database in WAL mode: the merge's own checks judge it
-    }
-    if (header[18] == 2) {
-        header[18] = 1;
-    }
-    if (header[19] == 2) {
-        header[19] = 1;
-    }
-    LARGE_INTEGER at = {};
-    at.QuadPart = 18;
-    DWORD dwWritten = 0;
-    return ::SetFilePointerEx(hFile, at, nullptr, FILE_BEGIN) &&
-           ::WriteFile(hFile, header + 18, 2, &dwWritten, nullptr) && dwWritten == 2;
-}
-
-// Removes what SQLite may have left beside a temporary database.
-void DeleteSideFiles(const CStringW& strPath)
-{
-    for (const wchar_t* pszSuffix : {L"-wal", L"-shm", L"-journal"}) {
-        ::DeleteFileW(strPath + pszSuffix);
-    }
-}
-
 }  // namespace
 
 bool CScrollkeepData::WriteBackup(const wchar_t* pszTargetPath)
@@ -317,10 +199,7 @@ int CScrollkeepData::RestoreBackup(const wchar_t* pszBackupPath)
             return -1;
         }
         // Whatever the merge's connection leaves beside the copy goes with it, on every way out.
-        struct CSideFiles {
-            const CStringW& m_strPath;
-            ~CSideFiles() { DeleteSideFiles(m_strPath); }
-        } sideFiles{unpacked.Path()};
+        CSideFiles sideFiles(unpacked);
         CHandle file(hFile);
         if (!UnpackFile(pszBackupPath, file.Get(), m_ullMaxRestoreBytes) ||
             !ClearWalMarks(file.Get()) || !file.Close()) {
