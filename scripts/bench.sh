@@ -120,7 +120,7 @@ txt="$resdir/bench-$stamp.txt"
 
 ops_of() {
   if [ "$1" = legacy ]; then echo legacy-import; return; fi
-  echo "${SK_BENCH_OPS:-open open-daily day page search-rare search-common export backup restore}"
+  echo "${SK_BENCH_OPS:-open open-daily day page search-rare search-common export backup restore recover}"
 }
 runs_of() {
   if [ -n "${SK_BENCH_RUNS:-}" ]; then echo "$SK_BENCH_RUNS"; return; fi
@@ -141,7 +141,7 @@ for scale in "${scales[@]}"; do
     mkdir -p "$work"
     warmups=1
     # A restore at the largest scale takes long; its runs start from a fresh copy anyway.
-    if [ "$scale" = 1e6 ] && [ "$op" = restore ]; then warmups=0; fi
+    if [ "$scale" = 1e6 ] && { [ "$op" = restore ] || [ "$op" = recover ]; }; then warmups=0; fi
     # The store's side first: the export's, the restore's and the import's baselines use what it
     # leaves in the work folder.
     for impl in store base; do

@@ -712,6 +712,26 @@ void MakeRestore(Config& cfg, Operation& o)
     };
 }
 
+// ---- Recovery: the damaged file set aside and the good copy put in its place -------------------
+
+// Loses the rows the copy lacks: the least a recovery does, not the same answer.
+void MakeRecover(Config& cfg, Operation& o)
+{
+    o.prepareRun = [&cfg](std::string& error) { return PrepareDamagedHistory(cfg, error); };
+    o.measured = [&cfg](std::string& error) {
+        const std::wstring folder = cfg.work + L"vantordesk\\";
+        return CopyFileReplacing(cfg.LiveDb(), folder + L"MYFILE.db", error) &&
+               CopyFileReplacing(folder + cfg.ownerText + L".1", cfg.LiveDb(), error) &&
+               RemoveFile(folder + cfg.ownerText + L".damaged");
+    };
+    o.answer = [&cfg](Answer& a, std::string&) {
+        a.count = CountMessages(cfg.LiveDb());
+        a.digest = 0;
+        a.note = "the good copy in place";
+        return true;
+    };
+}
+
 // ---- Legacy import: the rows it wrote, inserted in bulk ----------------------------------------
 
 struct RawRow {
@@ -913,6 +933,8 @@ bool MakeBaselineOperation(const std::string& op, Config& cfg, Operation& o, std
         MakeRestore(cfg, o);
     } else if (op == "legacy-import") {
         MakeLegacyImport(cfg, o);
+    } else if (op == "recover") {
+        MakeRecover(cfg, o);
     } else {
         status = "unknown operation " + op;
         return false;

@@ -12,7 +12,7 @@ namespace Bench {
 
 const char* const kOperations[] = {
     "open",          "open-daily", "day",    "page",    "search-rare",
-    "search-common", "export",     "backup", "restore", "legacy-import",
+    "search-common", "export",     "backup", "restore", "legacy-import", "recover",
 };
 const int kOperationCount = static_cast<int>(sizeof(kOperations) / sizeof(kOperations[0]));
 
@@ -85,6 +85,55 @@ bool PrepareWorkFolder(const Config& cfg, bool bDatabase, bool bLegacy, std::str
     }
     if (bLegacy && !CopyFolderFiles(cfg.SourceLegacy(), cfg.Legacy(), error))
         return false;
+    return true;
+}
+
+bool PrepareDamagedHistory(const Config& cfg, std::string& error)
+{
+    const std::wstring folder = cfg.work + L"vantordesk\\";
+    RemoveFile(folder + L"MYFILE.db");
+    RemoveFile(folder + L"BadFILE.db");
+    RemoveFile(folder + cfg.ownerText + L".damaged");
+    if (!PrepareWorkFolder(cfg, true, false, error))
+        return false;
+    const std::wstring copy = folder + cfg.ownerText + L".1";
+    {
+        CRawDb db;
+        const std::string table = "tbl" + cfg.Param("peer");
+        const std::string sql = "delete from " + table + " where IndexID > (select max(IndexID) - " +
+                                "1000 from " + table + ");";
+        if (db.Open(copy, SQLITE_OPEN_READWRITE) != SQLITE_OK || db.Exec(sql.c_str()) != SQLITE_OK) {
+            error = "cannot make the older copy: " + db.ErrorText();
+            return false;
+        }
+    }
+    const long long cb = FileSize(cfg.LiveDb());
+    const long long page = 4096;
+    HANDLE h = ::CreateFileW(cfg.LiveDb().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+    if (h == INVALID_HANDLE_VALUE || cb < 4 * page) {
+        if (h != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h);
+        error = "cannot damage " + Utf8(cfg.LiveDb());
+        return false;
+    }
+    LARGE_INTEGER at;
+    at.QuadPart = (cb / 2) / page * page;
+    std::vector<char> zeros(static_cast<size_t>(page), 0);
+    DWORD dw = 0;
+    const bool bOk = ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) &&
+                     ::WriteFile(h, zeros.data(), static_cast<DWORD>(page), &dw, nullptr) &&
+                     dw == page;
+    ::CloseHandle(h);
+    h = ::CreateFileW((folder + cfg.ownerText + L".damaged").c_str(), GENERIC_WRITE, 0, nullptr,
+                      CREATE_ALWAYS, 0, nullptr);
+    if (!bOk || h == INVALID_HANDLE_VALUE) {
+        if (h != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h);
+        error = "cannot damage " + Utf8(cfg.LiveDb());
+        return false;
+    }
+    ::CloseHandle(h);
     return true;
 }
 

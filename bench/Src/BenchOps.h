@@ -44,6 +44,12 @@ bool MakeBaselineOperation(const std::string& op, Config& cfg, Operation& o, std
 // Copies the generated database into the work folder (and its legacy files when asked).
 bool PrepareWorkFolder(const Config& cfg, bool bDatabase, bool bLegacy, std::string& error);
 
+// The damaged history of "recover": the generated file with one page in its middle overwritten
+// by zeros, the owner's good copy ".1" older by the largest peer's newest 1000 messages, and the
+// damage mark that a statement answered "corrupt" would have left. Earlier set-aside files and
+// marks are removed first.
+bool PrepareDamagedHistory(const Config& cfg, std::string& error);
+
 // Chooses the targets from the generated history with plain SQL and writes them to paramsPath as
 // "key=value" lines (UTF-8): owner, peer (the peer with most messages), peer_messages, day
 // (YYYY-MM-DD, that peer's busiest day), day_messages, rare and common (the search texts).

@@ -108,10 +108,11 @@ double Ratio(const Row& row)
     return row.store->medianMs / row.base->medianMs;
 }
 
-// The restore's baseline only unpacks: its answer is not the store's.
+// The restore's baseline only unpacks, the recovery's only puts the good copy in place: their
+// answers are not the store's.
 bool Comparable(const std::string& op)
 {
-    return op != "restore";
+    return op != "restore" && op != "recover";
 }
 
 std::string Answers(const std::string& op, const Row& row)

@@ -73,6 +73,14 @@ struct HasRestore<D, std::void_t<decltype(std::declval<D&>().RestoreBackup(L""))
     : std::true_type {
 };
 
+template <class D, class = void>
+struct HasRecover : std::false_type {
+};
+template <class D>
+struct HasRecover<D, std::void_t<decltype(std::declval<D&>().RecoverSetAsideRows(true))>>
+    : std::true_type {
+};
+
 // ---- Calls, made through templates so that a missing member is never named ---------------------
 
 template <class D>
@@ -562,6 +570,44 @@ void MakeRestore(Config& cfg, Operation& o)
     o.afterRun = [st] { st->data.reset(); };
 }
 
+// ---- Recovery of a damaged history -------------------------------------------------------------
+
+struct RecoverState {
+    std::unique_ptr<CScrollkeepData> data;
+    int nNoticesBefore = 0;
+};
+
+// The login's open of a history marked damaged: the check of the whole file, the set-aside, the
+// good copy in place, the salvage of the set-aside file and its merge.
+void MakeRecover(Config& cfg, Operation& o)
+{
+    auto st = std::make_shared<RecoverState>();
+    o.prepareOnce = [&cfg](std::string&) {
+        UseWorkFolder(cfg);
+        return true;
+    };
+    o.prepareRun = [&cfg, st](std::string& error) {
+        st->data.reset();
+        st->nNoticesBefore = g_notices.m_nCount;
+        return PrepareDamagedHistory(cfg, error);
+    };
+    o.measured = [&cfg, st](std::string& error) { return OpenStore(cfg, st->data, error); };
+    o.answer = [&cfg, st](Answer& a, std::string&) {
+        const long long llSource = CountMessages(cfg.SourceDb());
+        const long long llCopy =
+            CountMessages(cfg.work + L"vantordesk\\" + cfg.ownerText + L".1");
+        const long long llAfter = CountMessages(cfg.LiveDb());
+        a.count = llAfter;
+        a.digest = 0;
+        a.note = "notices " + std::to_string(g_notices.m_nCount - st->nNoticesBefore) + "; " +
+                 std::to_string(llSource) + " messages before the damage, " +
+                 std::to_string(llCopy) + " in the good copy, " + std::to_string(llAfter) +
+                 " after the recovery";
+        return true;
+    };
+    o.afterRun = [st] { st->data.reset(); };
+}
+
 // ---- Legacy import -----------------------------------------------------------------------------
 
 struct LegacyState {
@@ -664,6 +710,10 @@ bool MakeStoreOperation(const std::string& op, Config& cfg, Operation& o, std::s
         MakeRestore(cfg, o);
     } else if (op == "legacy-import") {
         MakeLegacyImport(cfg, o);
+    } else if (op == "recover") {
+        if (!HasRecover<D>::value)
+            return notBuilt();
+        MakeRecover(cfg, o);
     } else {
         status = "unknown operation " + op;
         return false;
