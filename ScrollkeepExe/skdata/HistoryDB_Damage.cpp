@@ -413,10 +413,15 @@ int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& n
         if (stmt.Prepare(m_pDB, "select idOwner from tblSysInfo;") == SQLITE_OK &&
             stmt.Step() == SQLITE_ROW) {
             const CUserID named = ColumnID(stmt, 0);
-            CStringA strNamed;
-            if (TableIdText(named, strNamed) && !(named == owner)) {
-                Db::Exec(target, SqlF("Update tblSysInfo Set idOwner='%s';",
-                                      static_cast<const char*>(strNamed)));
+            if (!named.IsValid() || !(named == owner)) {
+                // Kept as read (bound, never part of the statement): the merge's owner check
+                // refuses it, whether it names another owner or nothing that reads as an ID.
+                CStmt update;
+                if (update.Prepare(target.m_pDB, "Update tblSysInfo Set idOwner=?;") == SQLITE_OK) {
+                    const CStringA strNamed = ColumnTextA(stmt, 0);
+                    sqlite3_bind_text(update, 1, strNamed, strNamed.GetLength(), SQLITE_TRANSIENT);
+                    update.Step();
+                }
             }
         }
     }

@@ -354,3 +354,67 @@ TEST_F(DamageRecoveryTest, EveryReadableRowSurvivesAndNoGoodCopyIsReplaced)
 }
 
 }  // namespace
+
+namespace {
+
+// The rules of a restore hold for the set-aside file: nothing of it is merged when it is bigger
+// than a restore may unpack or names another owner; the recovery itself still takes place.
+TEST_F(DamageRecoveryTest, SetAsideFilesOutsideTheRestoreRulesAreNotMerged)
+{
+    struct RuleCase {
+        const char* pszName;
+        bool bOtherOwner;
+        ULONGLONG ullCap;
+    };
+    const RuleCase kRuleCases[] = {
+        {"bigger than a restore may unpack", false, 4096},
+        {"another owner's file", true, CScrollkeepData::kDefaultMaxRestoreBytes},
+    };
+    for (const RuleCase& c : kRuleCases) {
+        SCOPED_TRACE(c.pszName);
+        m_pData.reset();
+        skdb_test::DeleteTree(m_folder + L"\\vantordesk");
+        m_notice.m_nDamaged = 0;
+        MakeFolders();
+        WriteHistory(GoodCopy(), kOlderMessages);
+        const std::set<Row> good = AllRows(GoodCopy());
+        WriteHistory(LivePath(), kOlderMessages + kNewerMessages);
+        if (c.bOtherOwner) {
+            CRawDb db(LivePath(), false);
+            db.MustExec("update tblSysInfo set idOwner='999999';");
+        }
+        DamageLiveFile(Damage::CutMidPage);
+        const std::string damagedBytes = ReadFileBytes(LivePath());
+
+        Data().m_ullMaxRestoreBytes = c.ullCap;
+        OpenData();
+        EXPECT_EQ(m_notice.m_nDamaged, 1);
+        m_pData.reset();
+        EXPECT_TRUE(damagedBytes == ReadFileBytes(Vantordesk() + L"MYFILE.db"));
+        const std::set<Row> live = AllRows(LivePath());
+        for (const Row& row : live) {
+            EXPECT_EQ(good.count(row), 1u) << "merged from the set-aside file: " << std::get<0>(row)
+                                           << " " << std::get<1>(row) << " " << std::get<2>(row);
+        }
+        EXPECT_EQ(live.size(), good.size());
+        EXPECT_TRUE(FilesLike(HistoryFolder(), L"MYFILE*").empty()) << "scratch files were left";
+    }
+}
+
+// A mark whose file SQLite finds sound at the next open (the damage was in a journal that has
+// been rolled back since, say) is dropped: the file is used as it is, nothing is set aside.
+TEST_F(DamageRecoveryTest, AMarkedFileThatIsSoundIsUsedAsItIs)
+{
+    MakeFolders();
+    WriteHistory(LivePath(), 50);
+    const std::string bytes = ReadFileBytes(LivePath());
+    WriteFileBytes(Mark(), "");
+    OpenData();
+    EXPECT_EQ(m_notice.m_nDamaged, 0);
+    EXPECT_FALSE(Data().m_db.IsMarkedDamaged());
+    EXPECT_FALSE(FileExists(Mark()));
+    EXPECT_FALSE(FileExists(Vantordesk() + L"MYFILE.db"));
+    EXPECT_TRUE(Data().HasP2PHistory(CUserID(234567, 0)));
+}
+
+}  // namespace
