@@ -418,3 +418,55 @@ TEST_F(DamageRecoveryTest, AMarkedFileThatIsSoundIsUsedAsItIs)
 }
 
 }  // namespace
+
+namespace {
+
+// The salvage reads untrusted input: only tables of the history's own forms are taken, under the
+// names this system writes; rows whose head row was lost still get one, so that a merge takes them.
+TEST_F(DamageRecoveryTest, SalvageTakesOnlyTheHistorysOwnTables)
+{
+    MakeFolders();
+    const std::wstring source = Path(L"source.db");
+    {
+        CFixtureDb db(source, kOwner);
+        db.Peer(kPeerA, L"Tom", true);
+        db.P2P(kPeerA, kPeerA, TimeOf(1), L"kept");
+        // Messages of Bea and of group 88 whose alias and group rows are gone.
+        db.Raw().MustExec(std::string("Create Table tbl") + kPeerB + " (" + kPeerColumns + ");");
+        db.P2P(kPeerB, kPeerB, TimeOf(2), L"head row lost");
+        db.Raw().MustExec(std::string("Create Table tblGrpConv88(") + kGroupColumns + ");");
+        db.GroupMsg(88, kPeerB, "", TimeOf(3), L"group head row lost");
+        // Names this system never writes, with rows in the message form.
+        for (const char* pszName : {"tbl0", "tblGrpConv077", "[tbl234567 x]", "tblGrpConvX",
+                                    "tblMConv", "tbl234567x", "other"}) {
+            db.Raw().MustExec(std::string("Create Table ") + pszName + " (" + kPeerColumns + ");");
+            db.Raw().InsertWithContent(std::string("insert into ") + pszName +
+                                           " (SenderID, SendTime, MsgType, MsgContent) values('" +
+                                           kPeerA + "', '" + TimeOf(4) + "', 0, ?);",
+                                       L"stranger");
+        }
+    }
+    const std::wstring target = Path(L"salvaged.db");
+    WriteFileBytes(target, "");
+    CHistoryDB damaged;
+    ASSERT_EQ(0, damaged.OpenPath(source.c_str(), true));
+    int nRows = 0;
+    ASSERT_EQ(0, damaged.SalvageTo(target.c_str(), CUserID(123456, 0), nRows));
+    damaged.Close();
+    EXPECT_EQ(nRows, 4);  // Tom's alias, Tom's, Bea's and the group's message
+
+    CRawDb out(target, false);
+    EXPECT_EQ(out.Text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(out.Text("select idOwner from tblSysInfo"), kOwner);
+    EXPECT_EQ(out.Int("select count(*) from sqlite_master where type='table' and "
+                      "(name like '%x%' or name in ('tbl0', 'tblGrpConv077', 'other', "
+                      "'tblMConv'))"),
+              0);
+    EXPECT_EQ(out.Int("select count(*) from tbl234567"), 1);
+    EXPECT_EQ(out.Text(std::string("select HaveP2p from tblIDAlias where UserID='") + kPeerB + "'"),
+              "1");
+    EXPECT_EQ(out.Int("select count(*) from tblGrpConv88"), 1);
+    EXPECT_EQ(out.Int("select count(*) from tblGroups where GrpID=88"), 1);
+}
+
+}  // namespace
