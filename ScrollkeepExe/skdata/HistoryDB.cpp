@@ -413,8 +413,8 @@ int CHistoryDB::BeginTransaction()
         m_bTxBroken = false;
         // Immediate: the write lock is taken now, waiting out the client's writes through the
         // busy timeout. A deferred transaction that reads first cannot wait for it later.
-        rc = Checked(m_pDB,
-                     sqlite3_exec(m_pDB, "begin immediate transaction;", nullptr, nullptr, nullptr));
+        rc = Checked(
+            m_pDB, sqlite3_exec(m_pDB, "begin immediate transaction;", nullptr, nullptr, nullptr));
     } else if (m_bTxBroken) {
         rc = SQLITE_ABORT;
     } else {

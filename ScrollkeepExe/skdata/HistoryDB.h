@@ -134,11 +134,11 @@ public:
     // closed. A file SQLite reports as not a database or corrupt, one without tblSysInfo, or one
     // marked damaged (MarkDamaged) that integrity_check finds unsound is set aside and replaced by
     // the owner's newest good backup copy (or a new file), and the open goes on with it; the
-    // notice of StoreHost is given, and TakeSetAsideFile names the set-aside file. Version steps 768..770 -> 771 and the migration
-    // of the older layout run in one transaction; the older layout is that of every 768 and 769
-    // file and of a 770 file whose tblMeets has no InitiatorID column. *pbRebuildDays becomes true when a step ran.
-    // Caches: LoadAll when bLoadCaches, the old-layout loaders for a migrated file. At the end the
-    // daily backup copies are looked after.
+    // notice of StoreHost is given, and TakeSetAsideFile names the set-aside file. Version steps
+    // 768..770 -> 771 and the migration of the older layout run in one transaction; the older
+    // layout is that of every 768 and 769 file and of a 770 file whose tblMeets has no InitiatorID
+    // column. *pbRebuildDays becomes true when a step ran. Caches: LoadAll when bLoadCaches, the
+    // old-layout loaders for a migrated file. At the end the daily backup copies are looked after.
     int Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRecord>& arrMeetings,
              CGroupMap& mapGroups, bool* pbRebuildDays, char bCheckPassword,
              const wchar_t* pszPassword, BYTE bLoadCaches);
@@ -383,9 +383,9 @@ private:
     CStringW m_strFolder;
     CStringW m_strSearchPath;  // the file the search connection may open; "" while not open
     CUserID m_owner;
-    volatile LONG m_nDamaged;  // marked damaged in this run
-    CStringW m_strDamageMark;  // the mark file's path while an owner's history is open
-    CStringW m_strSetAside;    // the file the last Open set aside, until taken
-    mutable BX_CriticalSection m_lock;        // the main connection and its transaction state
+    volatile LONG m_nDamaged;           // marked damaged in this run
+    CStringW m_strDamageMark;           // the mark file's path while an owner's history is open
+    CStringW m_strSetAside;             // the file the last Open set aside, until taken
+    mutable BX_CriticalSection m_lock;  // the main connection and its transaction state
     mutable BX_CriticalSection m_searchLock;  // the search connection
 };

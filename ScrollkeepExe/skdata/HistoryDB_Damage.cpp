@@ -115,7 +115,8 @@ void CHistoryDB::MarkDamaged()
     HANDLE h = ::CreateFileW(strMark, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
-        static const char kText[] = "SQLite found this history damaged; the next open recovers it.\r\n";
+        static const char kText[] =
+            "SQLite found this history damaged; the next open recovers it.\r\n";
         DWORD dw = 0;
         ::WriteFile(h, kText, sizeof(kText) - 1, &dw, nullptr);
         ::FlushFileBuffers(h);
@@ -148,7 +149,17 @@ namespace {
 const int kMaxResumes = 100000;
 
 // The tables a salvage takes, by the forms of the history's layout.
-enum ETableKind { kSkip, kAliases, kMeetings, kGroups, kSms, kDepartments, kPeer, kMeetConv, kGroupConv };
+enum ETableKind {
+    kSkip,
+    kAliases,
+    kMeetings,
+    kGroups,
+    kSms,
+    kDepartments,
+    kPeer,
+    kMeetConv,
+    kGroupConv
+};
 
 struct CTableForm {
     ETableKind eKind;
@@ -233,8 +244,11 @@ ETableKind Classify(const char* pszName, CStringA& strName, CUserID& id, int& nG
     static const struct {
         const char* pszName;
         ETableKind eKind;
-    } kFixed[] = {{"tblIDAlias", kAliases}, {"tblMeets", kMeetings}, {"tblGroups", kGroups},
-                  {"tblSMSInfo", kSms},     {"tblDepInfo", kDepartments}};
+    } kFixed[] = {{"tblIDAlias", kAliases},
+                  {"tblMeets", kMeetings},
+                  {"tblGroups", kGroups},
+                  {"tblSMSInfo", kSms},
+                  {"tblDepInfo", kDepartments}};
     for (const auto& fixed : kFixed) {
         if (sqlite3_stricmp(pszName, fixed.pszName) == 0) {
             strName = fixed.pszName;

@@ -347,8 +347,9 @@ public:
     // Unpacks a ".dbk" into a unique file of the history folder, merges it (ImportDatabase),
     // reloads the peer map, the meeting array and the group map and sets the write-suppress
     // switch. -1, with the live database untouched, when the file is not one complete gzip stream
-    // with nothing after it, unpacks to nothing or to more than m_ullMaxRestoreBytes, is not a sound history database of
-    // this owner, or an error is thrown; otherwise ImportDatabase's answer.
+    // with nothing after it, unpacks to nothing or to more than m_ullMaxRestoreBytes, is not a
+    // sound history database of this owner, or an error is thrown; otherwise ImportDatabase's
+    // answer.
     int RestoreBackup(const wchar_t* pszBackupPath);
     // Merges the database file at pszPath into the live one: 0 after a merge; -1 when it cannot
     // be opened, SQLite finds it damaged, or its owner is not this owner (nothing is merged then).

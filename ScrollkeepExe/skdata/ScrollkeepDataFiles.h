@@ -37,8 +37,8 @@ public:
             CStringW strPath;
             strPath.Format(L"%s~%08lX%s", strPrefix.GetString(),
                            static_cast<unsigned long>(dwUnique), pszExt);
-            HANDLE h = ::CreateFileW(strPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            HANDLE h = ::CreateFileW(strPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
             if (h == INVALID_HANDLE_VALUE) {
                 const DWORD dwError = ::GetLastError();
                 if (dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS) {
@@ -170,7 +170,8 @@ inline bool ExtendToHeaderSize(HANDLE hFile, unsigned long long ullLimit)
         return true;
     }
     auto be32 = [&h](int i) {
-        return (static_cast<unsigned long>(h[i]) << 24) | (static_cast<unsigned long>(h[i + 1]) << 16) |
+        return (static_cast<unsigned long>(h[i]) << 24) |
+               (static_cast<unsigned long>(h[i + 1]) << 16) |
                (static_cast<unsigned long>(h[i + 2]) << 8) | static_cast<unsigned long>(h[i + 3]);
     };
     unsigned long ulPageSize = (static_cast<unsigned long>(h[16]) << 8) | h[17];

@@ -11,8 +11,8 @@
 namespace Bench {
 
 const char* const kOperations[] = {
-    "open",          "open-daily", "day",    "page",    "search-rare",
-    "search-common", "export",     "backup", "restore", "legacy-import", "recover",
+    "open",   "open-daily", "day",     "page",          "search-rare", "search-common",
+    "export", "backup",     "restore", "legacy-import", "recover",
 };
 const int kOperationCount = static_cast<int>(sizeof(kOperations) / sizeof(kOperations[0]));
 
@@ -100,17 +100,19 @@ bool PrepareDamagedHistory(const Config& cfg, std::string& error)
     {
         CRawDb db;
         const std::string table = "tbl" + cfg.Param("peer");
-        const std::string sql = "delete from " + table + " where IndexID > (select max(IndexID) - " +
-                                "1000 from " + table + ");";
-        if (db.Open(copy, SQLITE_OPEN_READWRITE) != SQLITE_OK || db.Exec(sql.c_str()) != SQLITE_OK) {
+        const std::string sql = "delete from " + table +
+                                " where IndexID > (select max(IndexID) - " + "1000 from " + table +
+                                ");";
+        if (db.Open(copy, SQLITE_OPEN_READWRITE) != SQLITE_OK ||
+            db.Exec(sql.c_str()) != SQLITE_OK) {
             error = "cannot make the older copy: " + db.ErrorText();
             return false;
         }
     }
     const long long cb = FileSize(cfg.LiveDb());
     const long long page = 4096;
-    HANDLE h = ::CreateFileW(cfg.LiveDb().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
+    HANDLE h =
+        ::CreateFileW(cfg.LiveDb().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE || cb < 4 * page) {
         if (h != INVALID_HANDLE_VALUE)
             ::CloseHandle(h);

@@ -594,8 +594,7 @@ void MakeRecover(Config& cfg, Operation& o)
     o.measured = [&cfg, st](std::string& error) { return OpenStore(cfg, st->data, error); };
     o.answer = [&cfg, st](Answer& a, std::string&) {
         const long long llSource = CountMessages(cfg.SourceDb());
-        const long long llCopy =
-            CountMessages(cfg.work + L"vantordesk\\" + cfg.ownerText + L".1");
+        const long long llCopy = CountMessages(cfg.work + L"vantordesk\\" + cfg.ownerText + L".1");
         const long long llAfter = CountMessages(cfg.LiveDb());
         a.count = llAfter;
         a.digest = 0;

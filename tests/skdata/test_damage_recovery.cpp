@@ -89,10 +89,10 @@ struct Case {
 const Case kCases[] = {
     {"cut mid-page, good copy", Damage::CutMidPage, Found::AtOpen, true},
     {"cut mid-page, no copy", Damage::CutMidPage, Found::AtOpen, false},
-    {"page overwritten by one of its table, good copy", Damage::PageOfSameTable,
-     Found::ByDailyCopy, true},
-    {"page overwritten by one of its table, no copy", Damage::PageOfSameTable,
-     Found::ByDailyCopy, false},
+    {"page overwritten by one of its table, good copy", Damage::PageOfSameTable, Found::ByDailyCopy,
+     true},
+    {"page overwritten by one of its table, no copy", Damage::PageOfSameTable, Found::ByDailyCopy,
+     false},
     {"page overwritten by an index page, good copy", Damage::IndexPage, Found::ByStatement, true},
     {"page overwritten by an index page, no copy", Damage::IndexPage, Found::ByDailyCopy, false},
     {"index missing rows, good copy", Damage::IndexMissingRows, Found::ByDailyCopy, true},
@@ -132,10 +132,10 @@ protected:
         CRawDb db(path, false);
         for (const TableForm& t : kTables) {
             sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db.Get(),
-                                   (std::string("select ") + t.pszColumns + " from " + t.pszTable)
-                                       .c_str(),
-                                   -1, &st, nullptr) != SQLITE_OK) {
+            if (sqlite3_prepare_v2(
+                    db.Get(),
+                    (std::string("select ") + t.pszColumns + " from " + t.pszTable).c_str(), -1,
+                    &st, nullptr) != SQLITE_OK) {
                 continue;
             }
             while (sqlite3_step(st) == SQLITE_ROW) {
@@ -199,9 +199,11 @@ protected:
                 db.MustExec("insert into tblIDAliasX select * from tblIDAlias where UserID <> '" +
                             std::string(kPeerA) + "';");
                 const long long real = db.Int(
-                    "select rootpage from sqlite_master where name='sqlite_autoindex_tblIDAlias_1'");
+                    "select rootpage from sqlite_master where "
+                    "name='sqlite_autoindex_tblIDAlias_1'");
                 const long long twin = db.Int(
-                    "select rootpage from sqlite_master where name='sqlite_autoindex_tblIDAliasX_1'");
+                    "select rootpage from sqlite_master where "
+                    "name='sqlite_autoindex_tblIDAliasX_1'");
                 sqlite3_db_config(db.Get(), SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
                 db.MustExec("PRAGMA writable_schema=ON;");
                 db.MustExec("update sqlite_master set rootpage=" + std::to_string(twin) +
@@ -222,9 +224,8 @@ protected:
             size_t source = PageOfText(bytes, MessageText(100));
             if (damage == Damage::IndexPage) {
                 CRawDb db(LivePath(), false);
-                source = static_cast<size_t>(db.Int(
-                             "select rootpage from sqlite_master where "
-                             "name='sqlite_autoindex_tblIDAlias_1'")) -
+                source = static_cast<size_t>(db.Int("select rootpage from sqlite_master where "
+                                                    "name='sqlite_autoindex_tblIDAlias_1'")) -
                          1;
             }
             ASSERT_NE(target, source);
