@@ -21,7 +21,7 @@
 #include "ThemeCommandBar.h"
 #include "UserID.h"
 #include "WinKit/Frame.h"
-#include "WinKit/NcSkinFlag.h"
+#include "NcSkinFlag.h"
 #include "WinKit/UpdateUI.h"
 #include "WinNcSkinEx.h"
 
