@@ -53,25 +53,6 @@ const char kCreateDepInfo[] =
 const char kCreateBmpPath[] =
     "Create Table tblstrPahtForBmp(IndexID INTEGER PRIMARY KEY,BmpstrPathContent BLOB);";
 
-bool FileExists(const CStringW& strPath)
-{
-    DWORD dw = ::GetFileAttributesW(strPath);
-    return dw != INVALID_FILE_ATTRIBUTES && (dw & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// SQLite takes UTF-8 file names; the platform's converter keeps characters beyond U+FFFF whole.
-CStringA PathToUtf8(const wchar_t* pszPath)
-{
-    CStringA strOut;
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, pszPath, -1, nullptr, 0, nullptr, nullptr);
-    if (n > 1) {
-        char* p = strOut.GetBuffer(n);
-        ::WideCharToMultiByte(CP_UTF8, 0, pszPath, -1, p, n, nullptr, nullptr);
-        strOut.ReleaseBuffer(n - 1);
-    }
-    return strOut;
-}
-
 bool IsDamageCode(int rc)
 {
     int primary = rc & 0xFF;
@@ -109,28 +90,6 @@ bool IsGoodCopyOf(const CStringW& strPath, const CUserID& owner)
         }
     }
     return bOwner && bSound;
-}
-
-bool GetLastWrite(const CStringW& strPath, FILETIME& ft)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!::GetFileAttributesExW(strPath, GetFileExInfoStandard, &data)) {
-        return false;
-    }
-    ft = data.ftLastWriteTime;
-    return true;
-}
-
-bool IsToday(const FILETIME& ft)
-{
-    FILETIME ftLocal;
-    SYSTEMTIME stFile, stNow;
-    if (!::FileTimeToLocalFileTime(&ft, &ftLocal) || !::FileTimeToSystemTime(&ftLocal, &stFile)) {
-        return false;
-    }
-    ::GetLocalTime(&stNow);
-    return stFile.wYear == stNow.wYear && stFile.wMonth == stNow.wMonth &&
-           stFile.wDay == stNow.wDay;
 }
 
 // Moves a file and its journal, if any, to a new name that must not exist yet.
@@ -200,7 +159,13 @@ private:
 // ---- Construction and connection -------------------------------------------------------------
 
 CHistoryDB::CHistoryDB()
-    : m_bOpened(0), m_pDB(nullptr), m_pSearchDB(nullptr), m_nTxDepth(0), m_bTxBroken(false)
+    : m_bOpened(0),
+      m_pDB(nullptr),
+      m_pSearchDB(nullptr),
+      m_nTxDepth(0),
+      m_bTxBroken(false),
+      m_nReadDepth(0),
+      m_bReadTx(false)
 {
 }
 
@@ -232,6 +197,8 @@ void CHistoryDB::CloseLocked()
     }
     m_nTxDepth = 0;
     m_bTxBroken = false;
+    m_nReadDepth = 0;
+    m_bReadTx = false;
 }
 
 bool CHistoryDB::IsOpen() const
@@ -398,6 +365,11 @@ int CHistoryDB::BeginTransaction()
     int rc;
     if (m_nTxDepth == 0) {
         m_bTxBroken = false;
+        if (m_bReadTx) {
+            // The reads so far are done; the write transaction takes the lock up front.
+            sqlite3_exec(m_pDB, "commit transaction;", nullptr, nullptr, nullptr);
+            m_bReadTx = false;
+        }
         // Immediate: the write lock is taken now, waiting out the client's writes through the
         // busy timeout. A deferred transaction that reads first cannot wait for it later.
         rc = sqlite3_exec(m_pDB, "begin immediate transaction;", nullptr, nullptr, nullptr);
@@ -467,6 +439,37 @@ int CHistoryDB::RollbackTransaction()
     return rc;
 }
 
+int CHistoryDB::BeginRead()
+{
+    CLockGuard guard(m_lock);
+    if (m_pDB == nullptr) {
+        return kNotOpen;
+    }
+    ++m_nReadDepth;
+    if (m_nReadDepth > 1 || m_nTxDepth > 0 || !sqlite3_get_autocommit(m_pDB)) {
+        return SQLITE_OK;
+    }
+    // Deferred: the shared lock is taken by the first read and held to the end.
+    const int rc = sqlite3_exec(m_pDB, "begin transaction;", nullptr, nullptr, nullptr);
+    m_bReadTx = rc == SQLITE_OK;
+    return rc;
+}
+
+void CHistoryDB::EndRead()
+{
+    CLockGuard guard(m_lock);
+    if (m_nReadDepth == 0) {
+        return;
+    }
+    --m_nReadDepth;
+    if (m_nReadDepth == 0 && m_bReadTx) {
+        m_bReadTx = false;
+        if (m_pDB != nullptr && !sqlite3_get_autocommit(m_pDB)) {
+            sqlite3_exec(m_pDB, "commit transaction;", nullptr, nullptr, nullptr);
+        }
+    }
+}
+
 int CHistoryDB::GetTransactionDepth() const
 {
     CLockGuard guard(m_lock);
@@ -519,58 +522,6 @@ int CHistoryDB::BackupTo(const wchar_t* pszPath)
         ::DeleteFileW(strPart);
     }
     return rc;
-}
-
-// The owner's copies "<owner>.1" (newest) to "<owner>.5" and the latest good copy ".6" in the
-// vantordesk folder: made with the online backup at most once a day, only when the file changed
-// since the newest copy, and kept only when SQLite finds the copy sound.
-void CHistoryDB::MaintainBackups()
-{
-    if (m_pDB == nullptr || m_strFolder.IsEmpty() || !m_owner.IsValid()) {
-        return;
-    }
-    CStringW strOwner;
-    m_owner.FormatToW(strOwner);
-    CStringW strBase = m_strFolder + strOwner;
-    CStringW strNewest = strBase + L".1";
-    FILETIME ftCopy, ftFile;
-    if (GetLastWrite(strNewest, ftCopy)) {
-        if (IsToday(ftCopy)) {
-            return;
-        }
-        if (GetLastWrite(m_strPath, ftFile) && ::CompareFileTime(&ftFile, &ftCopy) <= 0) {
-            return;
-        }
-    }
-    CStringW strNew = strBase + L".new";
-    if (BackupTo(strNew) != SQLITE_OK) {
-        return;
-    }
-    if (!IsGoodCopyOf(strNew, m_owner)) {
-        ::DeleteFileW(strNew);
-        return;
-    }
-    CStringW strFrom, strTo;
-    strTo.Format(L"%s.5", static_cast<const wchar_t*>(strBase));
-    ::DeleteFileW(strTo);
-    for (int n = 4; n >= 1; --n) {
-        strFrom.Format(L"%s.%d", static_cast<const wchar_t*>(strBase), n);
-        strTo.Format(L"%s.%d", static_cast<const wchar_t*>(strBase), n + 1);
-        if (FileExists(strFrom)) {
-            ::MoveFileExW(strFrom, strTo, MOVEFILE_REPLACE_EXISTING);
-        }
-    }
-    if (!::MoveFileExW(strNew, strNewest, MOVEFILE_REPLACE_EXISTING)) {
-        ::DeleteFileW(strNew);
-        return;
-    }
-    CStringW strLatest = m_strFolder + L".6";
-    CStringW strLatestPart = strLatest + L".part";
-    if (::CopyFileW(strNewest, strLatestPart, FALSE)) {
-        if (!::MoveFileExW(strLatestPart, strLatest, MOVEFILE_REPLACE_EXISTING)) {
-            ::DeleteFileW(strLatestPart);
-        }
-    }
 }
 
 // ---- Open --------------------------------------------------------------------------------------
@@ -849,9 +800,9 @@ int CHistoryDB::Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRec
                 LoadAliasesWithLastTime(mapPeers);
                 LoadGroups(owner, mapGroups);
             } else if (bLoadCaches) {
+                CHistoryReadScope read(*this);
                 LoadAll(owner, mapPeers, arrMeetings, mapGroups);
             }
-            MaintainBackups();
             return SQLITE_OK;
         }();
         if (m_pDB != nullptr) {

@@ -135,8 +135,9 @@ public:
     // aside and replaced by the owner's newest good backup copy (or a new file), and the open goes
     // on with it; the notice of StoreHost is given. Version steps 768..770 -> 771 and the migration
     // of the older layout run in one transaction. *pbRebuildDays becomes true when a step ran.
-    // Caches: LoadAll when bLoadCaches, the old-layout loaders for a migrated file. At the end the
-    // daily backup copies are looked after.
+    // Caches: LoadAll when bLoadCaches (in one read transaction), the old-layout loaders for a
+    // migrated file. The daily backup copies are not made here (see CDailyBackup): the login
+    // never waits for a copy.
     int Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRecord>& arrMeetings,
              CGroupMap& mapGroups, bool* pbRebuildDays, char bCheckPassword,
              const wchar_t* pszPassword, BYTE bLoadCaches);
@@ -159,6 +160,14 @@ public:
     int CommitTransaction();
     int RollbackTransaction();
     int GetTransactionDepth() const;
+
+    // A read transaction around a run of reads on the main connection: the file is locked and
+    // checked once for the run instead of once per statement. Pairs nest; inside a write
+    // transaction they do nothing. Only reads belong inside: a write transaction begun within
+    // ends the read transaction first (its reads are done), so that it still takes the write lock
+    // up front. Use CHistoryReadScope.
+    int BeginRead();
+    void EndRead();
 
     // A consistent copy of the open database into a new file (SQLite's online backup); the copy
     // is written under a temporary name and renamed into place only when complete. Answers the
@@ -340,17 +349,30 @@ private:
     bool RunVersionSteps(int nVersion, const CUserID& owner, CPeerMap& mapPeers,
                          BX_Array<CMeetRecord>& arrMeetings, CGroupMap& mapGroups, bool& bStepRan,
                          bool& bMigrated);
-    void MaintainBackups();
     sqlite3* AcquireSearchConnection();
 
     sqlite3* m_pDB;
     sqlite3* m_pSearchDB;
     int m_nTxDepth;
     bool m_bTxBroken;
+    int m_nReadDepth;  // BeginRead pairs open
+    bool m_bReadTx;    // the outermost pair began a read transaction that is still open
     CStringW m_strPath;
     CStringW m_strFolder;
     CStringW m_strSearchPath;  // the file the search connection may open; "" while not open
     CUserID m_owner;
     mutable BX_CriticalSection m_lock;        // the main connection and its transaction state
     mutable BX_CriticalSection m_searchLock;  // the search connection
+};
+
+// Holds a read transaction of the database for one scope (see CHistoryDB::BeginRead).
+class CHistoryReadScope {
+public:
+    explicit CHistoryReadScope(CHistoryDB& db) : m_db(db) { m_db.BeginRead(); }
+    ~CHistoryReadScope() { m_db.EndRead(); }
+    CHistoryReadScope(const CHistoryReadScope&) = delete;
+    CHistoryReadScope& operator=(const CHistoryReadScope&) = delete;
+
+private:
+    CHistoryDB& m_db;
 };

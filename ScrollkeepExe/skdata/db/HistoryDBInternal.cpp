@@ -182,6 +182,24 @@ bool ContentMatches(const CStringW& strContent, const wchar_t* pszPattern)
     return std::wcsstr(strContent, pszPattern) != nullptr;
 }
 
+CStringA PathToUtf8(const wchar_t* pszPath)
+{
+    CStringA strOut;
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, pszPath, -1, nullptr, 0, nullptr, nullptr);
+    if (n > 1) {
+        char* p = strOut.GetBuffer(n);
+        ::WideCharToMultiByte(CP_UTF8, 0, pszPath, -1, p, n, nullptr, nullptr);
+        strOut.ReleaseBuffer(n - 1);
+    }
+    return strOut;
+}
+
+bool FileExists(const CStringW& strPath)
+{
+    DWORD dw = ::GetFileAttributesW(strPath);
+    return dw != INVALID_FILE_ATTRIBUTES && (dw & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 CStringA ToAnsi(const CStringW& str)
 {
     CStringA strOut;

@@ -131,6 +131,11 @@ int BindText16Z(sqlite3_stmt* pStmt, int iParam, const CStringW& str);
 // The text search's match on one row: the pattern as a sequence of UTF-16 units.
 bool ContentMatches(const CStringW& strContent, const wchar_t* pszPattern);
 
+// SQLite takes UTF-8 file names; the platform's converter keeps characters beyond U+FFFF whole.
+CStringA PathToUtf8(const wchar_t* pszPath);
+// A file (not a folder) of that name exists.
+bool FileExists(const CStringW& strPath);
+
 // ANSI code page conversions.
 CStringA ToAnsi(const CStringW& str);
 CStringW FromAnsi(const char* psz);
