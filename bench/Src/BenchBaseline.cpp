@@ -690,11 +690,92 @@ void MakeBackup(Config& cfg, Operation& o)
     };
 }
 
+// Reads every message row of a history file (person, meeting and group tables and the SMS table)
+// with plain SQL in one read transaction: the least any merge must look at. Answers the rows read.
+bool ReadEveryMessage(const std::wstring& path, long long& llRows, uint64_t& cbRead,
+                      std::string& error)
+{
+    CRawDb db;
+    if (db.Open(path, SQLITE_OPEN_READONLY) != SQLITE_OK) {
+        error = "cannot open " + Utf8(path);
+        return false;
+    }
+    CReadTransaction tx(db.Get());
+    std::vector<std::string> tables;
+    {
+        CRawStmt stmt;
+        stmt.Prepare(db.Get(), "select name from sqlite_master where type='table';");
+        while (stmt.Step() == SQLITE_ROW) {
+            const std::string name = ColumnText(stmt, 0);
+            const bool bPerson = name.size() > 3 && name.compare(0, 3, "tbl") == 0 &&
+                                 name.find_first_not_of("0123456789", 3) == std::string::npos;
+            if (bPerson || name.compare(0, 8, "tblMConv") == 0 ||
+                (name.compare(0, 10, "tblGrpConv") == 0 && name.size() > 10) ||
+                name == "tblSMSInfo")
+                tables.push_back(name);
+        }
+    }
+    for (const std::string& name : tables) {
+        CRawStmt stmt;
+        if (stmt.Prepare(db.Get(), "select * from " + name + ";") != SQLITE_OK)
+            continue;
+        const int nColumns = sqlite3_column_count(stmt);
+        while (stmt.Step() == SQLITE_ROW) {
+            ++llRows;
+            for (int i = 0; i < nColumns; ++i) {
+                sqlite3_column_blob(stmt, i);
+                cbRead += static_cast<uint64_t>(sqlite3_column_bytes(stmt, i));
+            }
+        }
+    }
+    return true;
+}
+
+struct RestoreState {
+    long long cb = 0;
+    long long llLive = 0;
+    long long llCopy = 0;
+    uint64_t cbRead = 0;
+};
+
 void MakeRestore(Config& cfg, Operation& o)
+{
+    auto st = std::make_shared<RestoreState>();
+    o.prepareOnce = [&cfg](std::string& error) {
+        // The store's own backup when its side ran first, else a gzip of the history.
+        if (!PrepareWorkFolder(cfg, true, false, error))
+            return false;
+        if (!FileExists(cfg.work + L"own.dbk"))
+            return GzipFile(cfg.LiveDb(), cfg.work + L"own.dbk", error);
+        return true;
+    };
+    o.prepareRun = [st](std::string&) {
+        *st = RestoreState();
+        return true;
+    };
+    o.measured = [&cfg, st](std::string& error) {
+        const std::wstring unpacked = cfg.work + L"unpacked.db";
+        return GunzipFile(cfg.work + L"own.dbk", unpacked, st->cb, error) &&
+               ReadEveryMessage(cfg.LiveDb(), st->llLive, st->cbRead, error) &&
+               ReadEveryMessage(unpacked, st->llCopy, st->cbRead, error);
+    };
+    o.answer = [st](Answer& a, std::string&) {
+        // The store's answer is the live file's message count after the merge: for a merge of
+        // the history's own backup, the count read here.
+        a.count = st->llLive;
+        a.digest = 0;
+        a.note = "unpacked " + std::to_string(st->cb) + " bytes; read " +
+                 std::to_string(st->llLive) + " live and " + std::to_string(st->llCopy) +
+                 " unpacked rows (" + std::to_string(st->cbRead / 1024) + " KB)";
+        return true;
+    };
+}
+
+// Unpacking alone: the figure the table had before the fair baseline, kept beside it.
+void MakeRestoreUnpack(Config& cfg, Operation& o)
 {
     auto st = std::make_shared<GzipState>();
     o.prepareOnce = [&cfg](std::string& error) {
-        // The store's own backup when its side ran first, else a gzip of the history.
         if (!PrepareWorkFolder(cfg, true, false, error))
             return false;
         if (!FileExists(cfg.work + L"own.dbk"))
@@ -911,6 +992,8 @@ bool MakeBaselineOperation(const std::string& op, Config& cfg, Operation& o, std
         MakeBackup(cfg, o);
     } else if (op == "restore") {
         MakeRestore(cfg, o);
+    } else if (op == "restore-unpack") {
+        MakeRestoreUnpack(cfg, o);
     } else if (op == "legacy-import") {
         MakeLegacyImport(cfg, o);
     } else {

@@ -165,7 +165,8 @@ CHistoryDB::CHistoryDB()
       m_nTxDepth(0),
       m_bTxBroken(false),
       m_nReadDepth(0),
-      m_bReadTx(false)
+      m_bReadTx(false),
+      m_pReuseStmt(nullptr)
 {
 }
 
@@ -189,6 +190,11 @@ void CHistoryDB::CloseLocked()
             m_pSearchDB = nullptr;
         }
         m_strSearchPath.Empty();
+    }
+    if (m_pReuseStmt != nullptr) {
+        sqlite3_finalize(m_pReuseStmt);
+        m_pReuseStmt = nullptr;
+        m_strReuseSql.Empty();
     }
     if (m_pDB != nullptr) {
         // An unfinished transaction is rolled back by the close.
@@ -251,6 +257,9 @@ int CHistoryDB::OpenPath(const wchar_t* pszPath, bool bUntrusted)
         sqlite3_db_config(pDB, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_db_config(pDB, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
         sqlite3_db_config(pDB, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        // The unpacked copy is the restore's own file: it is locked once for the whole merge
+        // instead of once per statement.
+        sqlite3_exec(pDB, "PRAGMA locking_mode=EXCLUSIVE;", nullptr, nullptr, nullptr);
     }
     m_pDB = pDB.Detach();
     m_strPath = pszPath;

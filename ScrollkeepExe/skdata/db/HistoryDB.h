@@ -38,6 +38,7 @@
 #include "WinKit/Strings.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The group-day map hashes a day by its day number shifted right by 4 bits.
 template <>
@@ -144,7 +145,8 @@ public:
 
     // Opens any database file by path, for a second instance (the merge of a restored backup):
     // no folder, no recovery, no upgrade. With bUntrusted the connection is opened read-only with
-    // SQLite's defensive configuration and without trusting its schema. Answers the SQLite code.
+    // SQLite's defensive configuration and without trusting its schema, and keeps its lock until
+    // it is closed (the file must be private to the caller). Answers the SQLite code.
     int OpenPath(const wchar_t* pszPath, bool bUntrusted);
 
     // The tables of a new file, with its tblSysInfo row (771, owner, "0", memo); the first failing
@@ -318,6 +320,11 @@ public:
     int CountP2PMsgs(const CUserID& peer, int& nCount);
     int GetGroupMsgCount(int nGroup, int& nCount);
     int GetSmsCount(int& nCount);
+    // Every message of the initiator's meetings in one read (SendTime, IndexID order): the
+    // records and, index by index, their MeetIDs. SQLITE_DONE when every row was read, else the
+    // code of the prepare or step that failed.
+    int LoadMeetConvAll(const CUserID& initiator, BX_List<CConvMsgRecord>& list,
+                        BX_Array<int>& arrMeetIDs);
     // "Create Table IF Not Exists tblMConv<id>(...)"; kBadName for an initiator of kind 0.
     int EnsureMeetConvTable(const CUserID& initiator);
     // ==== end of the merge block ==============================================================
@@ -357,6 +364,8 @@ private:
     bool m_bTxBroken;
     int m_nReadDepth;  // BeginRead pairs open
     bool m_bReadTx;    // the outermost pair began a read transaction that is still open
+    sqlite3_stmt* m_pReuseStmt;  // the last reusable statement (see CHistoryDBAccess::Reusable)
+    CStringA m_strReuseSql;      // its SQL text
     CStringW m_strPath;
     CStringW m_strFolder;
     CStringW m_strSearchPath;  // the file the search connection may open; "" while not open

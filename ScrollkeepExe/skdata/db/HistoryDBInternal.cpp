@@ -282,6 +282,39 @@ int CHistoryDBAccess::Prepare(CHistoryDB& db, CStmt& stmt, const char* pszSql)
     return stmt.Prepare(db.m_pDB, pszSql);
 }
 
+sqlite3_stmt* CHistoryDBAccess::Reusable(CHistoryDB& db, const char* pszSql, int& rc)
+{
+    if (db.m_pDB == nullptr) {
+        rc = CHistoryDB::kNotOpen;
+        return nullptr;
+    }
+    if (db.m_nTxDepth > 0 && sqlite3_get_autocommit(db.m_pDB)) {
+        db.m_bTxBroken = true;
+        rc = SQLITE_ABORT;
+        return nullptr;
+    }
+    if (db.m_pReuseStmt != nullptr && db.m_strReuseSql == pszSql) {
+        sqlite3_reset(db.m_pReuseStmt);
+        sqlite3_clear_bindings(db.m_pReuseStmt);
+        rc = SQLITE_OK;
+        return db.m_pReuseStmt;
+    }
+    if (db.m_pReuseStmt != nullptr) {
+        sqlite3_finalize(db.m_pReuseStmt);
+        db.m_pReuseStmt = nullptr;
+        db.m_strReuseSql.Empty();
+    }
+    sqlite3_stmt* pStmt = nullptr;
+    rc = sqlite3_prepare_v2(db.m_pDB, pszSql, -1, &pStmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(pStmt);
+        return nullptr;
+    }
+    db.m_pReuseStmt = pStmt;
+    db.m_strReuseSql = pszSql;
+    return pStmt;
+}
+
 bool CHistoryDBAccess::TableExists(CHistoryDB& db, const char* pszTable)
 {
     CStmt stmt;

@@ -158,6 +158,11 @@ public:
     static int Exec(CHistoryDB& db, const char* pszSql);
     // Prepares on the main connection with the same transaction check.
     static int Prepare(CHistoryDB& db, HistoryDBDetail::CStmt& stmt, const char* pszSql);
+    // A statement of the main connection that is kept while the same SQL text comes again (the
+    // rows of one table in a run, as the legacy import writes them): prepared once, then reset
+    // with its bindings cleared. The database owns it; the caller resets it after its step. Null,
+    // with rc set, when it cannot be prepared.
+    static sqlite3_stmt* Reusable(CHistoryDB& db, const char* pszSql, int& rc);
     // True when a table (or view) of that name exists (names compared without case).
     static bool TableExists(CHistoryDB& db, const char* pszTable);
     // Runs a "select count(*)" or "select max(...)" style statement: its first cell as an
