@@ -124,11 +124,12 @@ txt="$resdir/bench-$stamp.txt"
 ops_of() {
   if [ "$1" = legacy ]; then echo legacy-import; return; fi
   if [ "$1" = 1e6-peers ]; then echo open; return; fi
-  echo "${SK_BENCH_OPS:-open open-daily day page search-rare search-common export backup restore restore-unpack}"
+  echo "${SK_BENCH_OPS:-open open-daily day page search-rare search-common export export-write backup restore restore-unpack}"
 }
-# restore-unpack is a second baseline of the restore (the unpacking alone): no store side.
+# export-write and restore-unpack are second baselines (the bytes written alone, the unpacking
+# alone), beside the fair ones: no store side. export-write reads the export's work folder.
 impls_of() {
-  if [ "$1" = restore-unpack ]; then echo base; else echo store base; fi
+  case "$1" in export-write|restore-unpack) echo base ;; *) echo store base ;; esac
 }
 runs_of() {
   if [ -n "${SK_BENCH_RUNS:-}" ]; then echo "$SK_BENCH_RUNS"; return; fi
@@ -145,8 +146,9 @@ for scale in "${scales[@]}"; do
   for op in $(ops_of "$scale"); do
     if [ "$scale" = legacy ] && [ "$op" != legacy-import ]; then continue; fi
     work="$dir/work-$op"
-    rm -rf "$work"
-    mkdir -p "$work"
+    # The write-only export baseline rewrites the bytes the export left in its work folder.
+    [ "$op" = export-write ] && work="$dir/work-export"
+    if [ "$op" != export-write ]; then rm -rf "$work"; mkdir -p "$work"; fi
     warmups=1
     # A restore at the largest scale takes long; its runs start from a fresh copy anyway.
     if [ "$scale" = 1e6 ] && [ "$op" = restore ]; then warmups=0; fi
@@ -163,7 +165,7 @@ for scale in "${scales[@]}"; do
       fi
     done
     # The work copies of the largest history take room; keep the results only.
-    rm -rf "$work"
+    if [ "$op" != export ]; then rm -rf "$work"; fi
   done
 done
 

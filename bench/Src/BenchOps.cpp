@@ -12,7 +12,7 @@ namespace Bench {
 
 const char* const kOperations[] = {
     "open",   "open-daily", "day",            "page",          "search-rare", "search-common",
-    "export", "backup",     "restore",        "restore-unpack", "legacy-import",
+    "export", "export-write", "backup",     "restore",        "restore-unpack", "legacy-import",
 };
 const int kOperationCount = static_cast<int>(sizeof(kOperations) / sizeof(kOperations[0]));
 

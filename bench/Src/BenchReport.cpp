@@ -108,10 +108,10 @@ double Ratio(const Row& row)
     return row.store->medianMs / row.base->medianMs;
 }
 
-// Unpacking alone answers nothing the store's restore does.
+// The second baselines (unpacking alone, writing the export's bytes alone) have no store side.
 bool Comparable(const std::string& op)
 {
-    return op != "restore-unpack";
+    return op != "restore-unpack" && op != "export-write";
 }
 
 std::string Answers(const std::string& op, const Row& row)

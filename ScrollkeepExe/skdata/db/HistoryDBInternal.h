@@ -79,17 +79,9 @@ private:
     sqlite3* m_pDB;
 };
 
-// Holds the lock of the main connection for the duration of one method.
-class CLockGuard {
-public:
-    explicit CLockGuard(BX_CriticalSection& cs) : m_cs(cs) { m_cs.Enter(); }
-    ~CLockGuard() { m_cs.Leave(); }
-    CLockGuard(const CLockGuard&) = delete;
-    CLockGuard& operator=(const CLockGuard&) = delete;
-
-private:
-    BX_CriticalSection& m_cs;
-};
+// Holds the lock of the main connection for the duration of one method: the base library's
+// guard, the one lock guard of the code base.
+typedef BX_CriticalSectionLock CLockGuard;
 
 // printf-style SQL text. Only ID texts, numbers and fixed time texts go through it.
 CStringA SqlF(const char* pszFormat, ...);
