@@ -288,6 +288,23 @@ sqlite3* CHistoryDB::AcquireSearchConnection()
     return m_pSearchDB;
 }
 
+void CHistoryDB::BeginSearchRun()
+{
+    CLockGuard guard(m_searchLock);
+    sqlite3* pSearch = AcquireSearchConnection();
+    if (pSearch != nullptr && sqlite3_get_autocommit(pSearch)) {
+        sqlite3_exec(pSearch, "begin transaction;", nullptr, nullptr, nullptr);
+    }
+}
+
+void CHistoryDB::EndSearchRun()
+{
+    CLockGuard guard(m_searchLock);
+    if (m_pSearchDB != nullptr && !sqlite3_get_autocommit(m_pSearchDB)) {
+        sqlite3_exec(m_pSearchDB, "commit transaction;", nullptr, nullptr, nullptr);
+    }
+}
+
 // ---- Schema and system row ---------------------------------------------------------------------
 
 int CHistoryDB::CreateTables(const char* pszOwnerIdText)

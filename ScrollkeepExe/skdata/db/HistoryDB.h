@@ -203,6 +203,12 @@ public:
     int DeleteP2PByDay(BX_DateEx day, const CUserID& peer);
     // Hits (kind 0, targets the peer's two parts) appended; answers their number.
     int SearchP2P(const CUserID& peer, const wchar_t* pszPattern, BX_Array<CSearchResult>& results);
+    // A read transaction of the search connection around a run of the text searches: the file is
+    // locked once for the run instead of once per table. Keep runs short (the client's commits
+    // wait for a run); EndSearchRun ends it. Nothing happens while the search connection cannot
+    // be had. Any thread; the searches of the run on the same thread.
+    void BeginSearchRun();
+    void EndSearchRun();
 
     int InsertAlias(const CUserID& id, const CStringW& strAlias, BOOL bHaveP2P);
     int SetHaveP2P(const CUserID& id, BOOL bHave);
