@@ -234,6 +234,20 @@ bool AllBackupRowsPresent(CHistoryDB& db, const CUserID& peer,
         liveItems.GetSize() != nLive) {
         return false;
     }
+    // A backup of this history holds its rows in the same order: matched pair by pair, no key
+    // is built. Any difference falls back to the keys (each live row standing for one backup row).
+    if (liveItems.GetSize() == backupItems.GetSize()) {
+        bool bSame = true;
+        for (int i = 0; i < liveItems.GetSize() && bSame; ++i) {
+            const CP2PMsgItem& a = liveItems[i];
+            const CP2PMsgItem& b = backupItems[i];
+            bSame = a.m_idSender == b.m_idSender && a.m_date.m_nDays == b.m_date.m_nDays &&
+                    a.m_time == b.m_time && a.m_strMsgContent == b.m_strMsgContent;
+        }
+        if (bSame) {
+            return true;
+        }
+    }
     CKeyCounter live;
     for (int i = 0; i < liveItems.GetSize(); ++i) {
         live.Add(MessageKey(liveItems[i]));
