@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -197,13 +198,16 @@ TEST(ProcessSearch, FindsItselfOnlyByItsOwnPath)
 {
     wchar_t szSelf[MAX_PATH];
     ::GetModuleFileNameW(nullptr, szSelf, MAX_PATH);
-    DWORD ids[4] = {};
-    EXPECT_EQ(1u, FindProcessesByPath(szSelf, ids, 4));
-    EXPECT_EQ(::GetCurrentProcessId(), ids[0]);
-    EXPECT_EQ(1u, FindProcessesByPath(szSelf, nullptr, 0));  // counting only
+    // Another run of this same program (the second code page's) may be alive meanwhile.
+    DWORD ids[8] = {};
+    const unsigned nFound = FindProcessesByPath(szSelf, ids, 8);
+    ASSERT_GE(nFound, 1u);
+    EXPECT_NE(ids + nFound, std::find(ids, ids + nFound, ::GetCurrentProcessId()));
+    EXPECT_GE(FindProcessesByPath(szSelf, nullptr, 0), 1u);  // counting only
+    EXPECT_EQ(1u, FindProcessesByPath(szSelf, ids, 1));       // stops at the limit
     CStringW strLower(szSelf);
     strLower.MakeLower();
-    EXPECT_EQ(1u, FindProcessesByPath(strLower, ids, 4));
+    EXPECT_GE(FindProcessesByPath(strLower, ids, 8), 1u);
     EXPECT_EQ(0u, FindProcessesByPath(L"", ids, 4));
     EXPECT_EQ(0u, FindProcessesByPath(L"C:\\no\\such\\file.exe", ids, 4));
     // The search by path never answers the calling process.
