@@ -210,7 +210,7 @@ TEST(ProcessSearch, FindsItselfOnlyByItsOwnPath)
     EXPECT_GE(FindProcessesByPath(strLower, ids, 8), 1u);
     EXPECT_EQ(0u, FindProcessesByPath(L"", ids, 4));
     EXPECT_EQ(0u, FindProcessesByPath(L"C:\\no\\such\\file.exe", ids, 4));
-    // The search by path never answers the calling process.
-    EXPECT_EQ(0u, FindProcessIdByPathImpl(szSelf));
+    // The search by path never answers the calling process (another run may be found).
+    EXPECT_NE(::GetCurrentProcessId(), FindProcessIdByPathImpl(szSelf));
     EXPECT_EQ(0u, FindProcessIdByPathImpl(L""));
 }
