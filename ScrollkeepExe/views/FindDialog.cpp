@@ -91,8 +91,8 @@ LRESULT CFindDialog::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
             m_lblLabels[i].SetFont(strFace, kFontHeight, RGB(0, 0, 0), 0);
     }
 
-    if (HWND hCategory = GetDlgItem(1000); hCategory != nullptr &&
-                                           m_cmbCategory.SubclassWindow(hCategory)) {
+    if (HWND hCategory = GetDlgItem(1000);
+        hCategory != nullptr && m_cmbCategory.SubclassWindow(hCategory)) {
         m_cmbCategory.CreateTip();
         m_cmbCategory.ToggleArrowBitmap(kBitmapArrow);
     }
@@ -136,7 +136,6 @@ void CFindDialog::EnableSearchButton()
 {
     ::EnableWindow(GetDlgItem(1003), TRUE);
 }
-
 
 LRESULT CFindDialog::OnSearch(WORD, WORD, HWND, BOOL&)
 {

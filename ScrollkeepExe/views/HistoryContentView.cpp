@@ -53,8 +53,8 @@ LRESULT CHistoryContentView::OnSize(UINT, WPARAM, LPARAM, BOOL&)
     const HWND panes[] = {m_pP2PView->m_hWnd, m_pSearchView->m_hWnd};
     for (HWND hPane : panes) {
         if (hPane != nullptr)
-            ::SetWindowPos(hPane, nullptr, rc.left, rc.top, rc.right - rc.left,
-                           rc.bottom - rc.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            ::SetWindowPos(hPane, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
     }
     return 0;
 }

@@ -106,11 +106,11 @@ private:
     static DWORD WINAPI SearchThreadProc(LPVOID pParam) noexcept;
 
     CScrollkeepData* m_pData = nullptr;
-    CP2PHistoryView* m_pP2PView = nullptr;          // owned
-    CSearchResultView* m_pSearchView = nullptr;     // owned
-    CGroupView* m_pGroupView = nullptr;             // owned
-    CMeetView* m_pMeetView = nullptr;               // owned
-    CProgressPanel m_wndProgress;                   // never created as a window
+    CP2PHistoryView* m_pP2PView = nullptr;       // owned
+    CSearchResultView* m_pSearchView = nullptr;  // owned
+    CGroupView* m_pGroupView = nullptr;          // owned
+    CMeetView* m_pMeetView = nullptr;            // owned
+    CProgressPanel m_wndProgress;                // never created as a window
     bool m_bFirstSwitch = true;
     int m_nShownKind = 1;
     LPARAM m_lShownParam = 0;

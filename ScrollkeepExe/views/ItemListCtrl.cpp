@@ -114,10 +114,10 @@ int CItemListCtrl::InsertRow(int nItem, CListItem* pRow)
     item.iItem = nItem;
     item.pszText = const_cast<wchar_t*>(L"");
     item.lParam = reinterpret_cast<LPARAM>(pRow);
-    const int n = IsWindow()
-                      ? static_cast<int>(SendMessage(LVM_INSERTITEMW, 0,
-                                                     reinterpret_cast<LPARAM>(&item)))
-                      : -1;
+    const int n =
+        IsWindow()
+            ? static_cast<int>(SendMessage(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+            : -1;
     if (n < 0)
         delete pRow;
     return n;
@@ -163,9 +163,8 @@ void CItemListCtrl::OnItemChanged(NMLISTVIEW*) {}
 
 DWORD CItemListCtrl::PaintSubItem(HWND hList, LPNMCUSTOMDRAW pNMCD)
 {
-    const int nSelected =
-        static_cast<int>(::SendMessageW(hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
-                                        LVNI_SELECTED));
+    const int nSelected = static_cast<int>(
+        ::SendMessageW(hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
     const int nCount = static_cast<int>(::SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
     if (nSelected < 0 || nSelected >= nCount)
         return CDRF_DODEFAULT;
@@ -186,8 +185,7 @@ DWORD CItemListCtrl::PaintSubItem(HWND hList, LPNMCUSTOMDRAW pNMCD)
         RECT rcText = rc;
         rcText.left += 6;
         const int nOldMode = ::SetBkMode(hDC, TRANSPARENT);
-        const COLORREF clrOld =
-            ::SetTextColor(hDC, bSelected ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        const COLORREF clrOld = ::SetTextColor(hDC, bSelected ? RGB(255, 255, 255) : RGB(0, 0, 0));
         ::DrawTextW(hDC, strText, strText.GetLength(), &rcText, DT_VCENTER);
         ::SetTextColor(hDC, clrOld);
         ::SetBkMode(hDC, nOldMode);
@@ -326,7 +324,8 @@ LRESULT CItemListCtrl::OnReflectedNotify(UINT, WPARAM wParam, LPARAM lParam, BOO
             OnItemChanged(reinterpret_cast<NMLISTVIEW*>(lParam));
             break;
         case NM_CUSTOMDRAW:
-            return DispatchStage(static_cast<int>(wParam), reinterpret_cast<LPNMCUSTOMDRAW>(lParam));
+            return DispatchStage(static_cast<int>(wParam),
+                                 reinterpret_cast<LPNMCUSTOMDRAW>(lParam));
         default:
             bHandled = FALSE;
             return 0;

@@ -229,8 +229,9 @@ void CDeptItem::Expand()
         const CUserID& id = m_pDep->m_arrUsers[i];
         if (!hasHistory(id))
             continue;
-        m_pTree->InsertNode(new CDeptUserItem(m_pTree, id, pData->m_mapPeers.PLookup(id)->m_strAlias),
-                            m_hItem, TVI_LAST);
+        m_pTree->InsertNode(
+            new CDeptUserItem(m_pTree, id, pData->m_mapPeers.PLookup(id)->m_strAlias), m_hItem,
+            TVI_LAST);
     }
     for (int i = 0; i < m_pDep->m_arrNodeIDs.GetSize(); ++i) {
         const int nGroup = m_pDep->m_arrNodeIDs[i];

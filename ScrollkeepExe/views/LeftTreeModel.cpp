@@ -36,8 +36,7 @@ void SortTreePersons(std::vector<TreePerson>& persons, const CPeerMap& mapPeers)
     std::vector<size_t> order(persons.size());
     for (size_t i = 0; i < persons.size(); ++i) {
         CAliasInfo info;
-        times.push_back(mapPeers.Lookup(persons[i].id, info) ? info.m_lastTime
-                                                              : CPackedDateTime());
+        times.push_back(mapPeers.Lookup(persons[i].id, info) ? info.m_lastTime : CPackedDateTime());
         order[i] = i;
     }
     std::stable_sort(order.begin(), order.end(), [&times](size_t x, size_t y) {

@@ -66,10 +66,9 @@ HTREEITEM CLeftTreeView::InsertNode(CLeftTreeItem* pNode, HTREEITEM hParent, HTR
     tvis.item.iImage = pNode->m_nImage;
     tvis.item.iSelectedImage = pNode->m_nSelectedImage;
     tvis.item.lParam = reinterpret_cast<LPARAM>(pNode);
-    HTREEITEM hItem =
-        IsWindow() ? reinterpret_cast<HTREEITEM>(
-                         SendMessage(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tvis)))
-                   : nullptr;
+    HTREEITEM hItem = IsWindow() ? reinterpret_cast<HTREEITEM>(SendMessage(
+                                       TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tvis)))
+                                 : nullptr;
     if (hItem == nullptr) {
         delete pNode;
         return nullptr;
@@ -131,16 +130,15 @@ void CLeftTreeView::Build()
             if (hIcon != nullptr)
                 ::DestroyIcon(hIcon);
         }
-        SendMessage(TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(
-                                                        static_cast<HIMAGELIST>(m_images)));
+        SendMessage(TVM_SETIMAGELIST, TVSIL_NORMAL,
+                    reinterpret_cast<LPARAM>(static_cast<HIMAGELIST>(m_images)));
     }
     if (m_hTopRoot != nullptr) {
         Rebuild();
         return;
     }
-    m_hTopRoot =
-        InsertNode(new CPersonItem(this, CUserID(), ResString(82), kTreeImageRoot, 3), TVI_ROOT,
-                   TVI_LAST);
+    m_hTopRoot = InsertNode(new CPersonItem(this, CUserID(), ResString(82), kTreeImageRoot, 3),
+                            TVI_ROOT, TVI_LAST);
     BuildRoots();
 }
 
@@ -162,10 +160,10 @@ void CLeftTreeView::BuildRoots()
         return;
     m_hPersonsRoot = InsertNode(new CPersonItem(this, CUserID(), ResString(14), kTreeImageRoot),
                                 m_hTopRoot, TVI_LAST);
-    m_hMeetingsRoot = InsertNode(new CMeetDateItem(this, 0, ResString(15), kTreeImageRoot),
-                                 m_hTopRoot, TVI_LAST);
-    m_hGroupsRoot = InsertNode(new CGroupItem(this, -1, ResString(47), kTreeImageRoot),
-                               m_hTopRoot, TVI_LAST);
+    m_hMeetingsRoot =
+        InsertNode(new CMeetDateItem(this, 0, ResString(15), kTreeImageRoot), m_hTopRoot, TVI_LAST);
+    m_hGroupsRoot =
+        InsertNode(new CGroupItem(this, -1, ResString(47), kTreeImageRoot), m_hTopRoot, TVI_LAST);
     m_hSearchNode = InsertNode(new CSearchItem(this, ResString(83)), m_hTopRoot, TVI_LAST);
     AddPersonNodes();
     AddMeetingsAndGroups();
@@ -194,8 +192,7 @@ void CLeftTreeView::AddMeetingsAndGroups()
     const CStringW strFormat = ResString(37);
     if (m_hMeetingsRoot != nullptr) {
         for (int nDay : BuildMeetingDays(m_pData->m_arrMeetings)) {
-            InsertNode(new CMeetDateItem(this, nDay, FormatDayText(strFormat, nDay),
-                                         kTreeImageDay),
+            InsertNode(new CMeetDateItem(this, nDay, FormatDayText(strFormat, nDay), kTreeImageDay),
                        m_hMeetingsRoot, TVI_LAST);
         }
     }
@@ -207,8 +204,7 @@ void CLeftTreeView::AddMeetingsAndGroups()
     }
 }
 
-HTREEITEM CLeftTreeView::FindChild(HTREEITEM hRoot, int nKind, const CUserID& id,
-                                   int nValue) const
+HTREEITEM CLeftTreeView::FindChild(HTREEITEM hRoot, int nKind, const CUserID& id, int nValue) const
 {
     if (hRoot == nullptr)
         return nullptr;
@@ -430,8 +426,7 @@ namespace {
 
 void TellRefused(HWND hWnd)
 {
-    WinKit::UiSeam().ShowMessageBox(hWnd, kDeleteRefusedText, ResString(2),
-                                    MB_OK | MB_ICONWARNING);
+    WinKit::UiSeam().ShowMessageBox(hWnd, kDeleteRefusedText, ResString(2), MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
@@ -715,10 +710,9 @@ void CLeftTreeView::ExportSelectedGroup()
     CStringW strNumber;
     strNumber.Format(L"%d", nGroup);
     CStringW strName;
-    strName.Format(L"%s(%d).txt",
-                   TextExport::SafeFileNamePart(m_pData->GetGroupName(nGroup), strNumber)
-                       .GetString(),
-                   nGroup);
+    strName.Format(
+        L"%s(%d).txt",
+        TextExport::SafeFileNamePart(m_pData->GetGroupName(nGroup), strNumber).GetString(), nGroup);
     CStringW strPath;
     if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
         return;

@@ -55,10 +55,10 @@ LRESULT CP2PByDateView::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
                       WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
                           LVS_OWNERDATA | LVS_NOSORTHEADER,
                       WS_EX_STATICEDGE);
-    m_wndPeers.Create(m_hWnd, nullptr, nullptr,
-                      WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
-                          LVS_NOSORTHEADER,
-                      WS_EX_STATICEDGE);
+    m_wndPeers.Create(
+        m_hWnd, nullptr, nullptr,
+        WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
+        WS_EX_STATICEDGE);
     m_wndPeers.SetExtendedListViewStyle(LVS_EX_ONECLICKACTIVATE | LVS_EX_GRIDLINES);
     return 0;
 }
@@ -129,9 +129,9 @@ void CPeerDateList::InitColumns()
     SetExtendedListViewStyle(LVS_EX_UNDERLINEHOT | LVS_EX_ONECLICKACTIVATE | LVS_EX_FULLROWSELECT |
                              LVS_EX_GRIDLINES);
     if (m_images.Create(16, 16, ILC_COLOR8 | ILC_MASK, 2, 2)) {
-        HICON hIcon = static_cast<HICON>(::LoadImageW(WinKit::GetResourceInstance(),
-                                                      MAKEINTRESOURCEW(110), IMAGE_ICON, 16, 16,
-                                                      LR_DEFAULTCOLOR));
+        HICON hIcon =
+            static_cast<HICON>(::LoadImageW(WinKit::GetResourceInstance(), MAKEINTRESOURCEW(110),
+                                            IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
         ::ImageList_ReplaceIcon(m_images, -1, hIcon);
         if (hIcon != nullptr)
             ::DestroyIcon(hIcon);
@@ -234,9 +234,9 @@ bool CPeerDateList::DeleteSelected()
                                         MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
         return false;
     const int nDay = m_days[nSel];
-    const LRESULT lAnswer = ::SendMessageW(GetPane(), WM_SK_DELETE_P2P_DAY,
-                                           static_cast<WPARAM>(nDay),
-                                           reinterpret_cast<LPARAM>(&m_peer));
+    const LRESULT lAnswer =
+        ::SendMessageW(GetPane(), WM_SK_DELETE_P2P_DAY, static_cast<WPARAM>(nDay),
+                       reinterpret_cast<LPARAM>(&m_peer));
     if (lAnswer == 0)
         return true;  // the peer has no history left: the main window takes it from the tree
     if (lAnswer != 1)
@@ -288,8 +288,8 @@ void CPeerDateList::OnContextMenu()
     if (hMenu == nullptr)
         return;
     if (HMENU hPopup = ::GetSubMenu(hMenu, 0)) {
-        const int nCommand = WinKit::UiSeam().ShowPopupMenu(
-            hPopup, TPM_RIGHTBUTTON | TPM_RETURNCMD, pt.x, pt.y, m_hWnd);
+        const int nCommand = WinKit::UiSeam().ShowPopupMenu(hPopup, TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                                                            pt.x, pt.y, m_hWnd);
         if (nCommand == 40009)
             DeleteSelected();
         else if (nCommand == 40010)
@@ -356,9 +356,8 @@ LRESULT CPeerDateList::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, BOOL& bHan
                 pInfo->item.lParam = nDay;
             if ((pInfo->item.mask & LVIF_TEXT) != 0 && pInfo->item.pszText != nullptr &&
                 pInfo->item.cchTextMax > 0) {
-                const CStringW strText = pInfo->item.iSubItem == 0
-                                             ? FormatDayText(m_strDateFormat, nDay)
-                                             : m_strName;
+                const CStringW strText =
+                    pInfo->item.iSubItem == 0 ? FormatDayText(m_strDateFormat, nDay) : m_strName;
                 ::lstrcpynW(pInfo->item.pszText, strText, pInfo->item.cchTextMax);
             }
             return 0;
@@ -556,8 +555,8 @@ LRESULT CP2PHistoryView::OnDeleteDay(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
         }
     }
     if (bPeerStillHasDay) {
-        WinKit::UiSeam().ShowMessageBox(m_hWnd, L"The history could not be deleted.",
-                                        ResString(2), MB_OK | MB_ICONWARNING);
+        WinKit::UiSeam().ShowMessageBox(m_hWnd, L"The history could not be deleted.", ResString(2),
+                                        MB_OK | MB_ICONWARNING);
         return 2;
     }
     const bool bAfter = m_pData->HasP2PHistory(id);

@@ -173,8 +173,8 @@ private:
     CPeerDateList m_wndPeerDates;
     CMsgViewHost* m_pHost = nullptr;  // owned
     CP2PPageQuery m_query;
-    CUserID m_peer;         // the peer of the conversation shown
-    PageState m_barState;   // what the page bar shows; always person-to-person mode
+    CUserID m_peer;        // the peer of the conversation shown
+    PageState m_barState;  // what the page bar shows; always person-to-person mode
     bool m_bFirstShow = false;
     bool m_bByDate = true;
 };

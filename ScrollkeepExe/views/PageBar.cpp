@@ -55,15 +55,15 @@ LRESULT CPageBar::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
         m_edtPage.SetWindowText(L"0");
     }
     const CStringW strFace = ResString(kFontFaceString);
-    if (HWND hCount = GetDlgItem(kLabelCountID); hCount != nullptr &&
-                                                 m_lblCount.SubclassWindow(hCount)) {
+    if (HWND hCount = GetDlgItem(kLabelCountID);
+        hCount != nullptr && m_lblCount.SubclassWindow(hCount)) {
         m_lblCount.SetFont(strFace, 12, RGB(0, 0, 0), kLabelRightAligned);
         CStringW strCount;
         strCount.Format(ResString(kPageCountString), 0);
         m_lblCount.SetLabelText(strCount);
     }
-    if (HWND hBefore = GetDlgItem(kLabelBeforeID); hBefore != nullptr &&
-                                                   m_lblBefore.SubclassWindow(hBefore)) {
+    if (HWND hBefore = GetDlgItem(kLabelBeforeID);
+        hBefore != nullptr && m_lblBefore.SubclassWindow(hBefore)) {
         m_lblBefore.SetFont(strFace, 12, RGB(0, 0, 0), kLabelRightAligned);
     }
     return TRUE;
@@ -185,9 +185,13 @@ LRESULT CPageBar::OnSize(UINT, WPARAM, LPARAM, BOOL&)
     const int xPrev = xBefore - 3 - 16;
     const int xFirst = xPrev - 8 - 16;
     const Place places[] = {
-        {207, xLast, 16},          {206, xNext, 16},   {kLabelCountID, xCount, 49},
-        {kPageEditID, xEdit, 29},  {kLabelBeforeID, xBefore, cxBefore},
-        {205, xPrev, 16},          {204, xFirst, 16},
+        {207, xLast, 16},
+        {206, xNext, 16},
+        {kLabelCountID, xCount, 49},
+        {kPageEditID, xEdit, 29},
+        {kLabelBeforeID, xBefore, cxBefore},
+        {205, xPrev, 16},
+        {204, xFirst, 16},
     };
     HDWP hDwp = ::BeginDeferWindowPos(7);
     for (const Place& p : places) {

@@ -50,9 +50,9 @@ private:
     LRESULT OnPageButton(WORD, WORD wID, HWND, BOOL&);
     LRESULT OnEditChar(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
 
-    CSkinBitmapButton m_btnPages[4];  // first, previous, next, last (204..207)
-    CSkinLabel m_lblCount;            // 1008
-    CSkinLabel m_lblBefore;           // 1007
+    CSkinBitmapButton m_btnPages[4];     // first, previous, next, last (204..207)
+    CSkinLabel m_lblCount;               // 1008
+    CSkinLabel m_lblBefore;              // 1007
     WinKit::CContainedWindow m_edtPage;  // 1006
     PageState m_state;
     int m_nLanguage = 0;

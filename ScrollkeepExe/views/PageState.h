@@ -10,13 +10,13 @@
 
 // The record the page bar owns and passes by pointer with its page request.
 struct PageState {
-    BYTE bFirst;      // the four buttons' enable flags
+    BYTE bFirst;  // the four buttons' enable flags
     BYTE bPrevious;
     BYTE bNext;
     BYTE bLast;
-    int nCurPage;     // from 1; 0 = no page
+    int nCurPage;  // from 1; 0 = no page
     int nTotalPages;
-    int nMode;        // kPageModeP2P, kPageModeGroup or kPageModeMeet: who gets the request
+    int nMode;  // kPageModeP2P, kPageModeGroup or kPageModeMeet: who gets the request
 };
 
 enum : int {

@@ -78,9 +78,10 @@ bool CPeerListCtrl::FillForDay(int nDay)
     // Rows were inserted at the top: the list order is the reverse of the index order. The sort
     // keeps that order among equal keys.
     std::vector<CPeerListItem*> order(rows.rbegin(), rows.rend());
-    std::stable_sort(order.begin(), order.end(), [](const CPeerListItem* a, const CPeerListItem* b) {
-        return ComparePeerRows(a->m_date, a->m_time, b->m_date, b->m_time) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const CPeerListItem* a, const CPeerListItem* b) {
+                         return ComparePeerRows(a->m_date, a->m_time, b->m_date, b->m_time) < 0;
+                     });
     std::unordered_map<LPARAM, size_t> ranks;
     for (size_t r = 0; r < order.size(); ++r) ranks[reinterpret_cast<LPARAM>(order[r])] = r;
     SendMessage(LVM_SORTITEMS, reinterpret_cast<WPARAM>(&ranks),

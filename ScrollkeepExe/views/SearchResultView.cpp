@@ -173,10 +173,10 @@ LRESULT CSearchResultView::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     m_wndSplitter.SetBarEdge(2);
     m_wndSplitter.SetFullDrag(false);
     HWND hRich = CreateRichView();
-    m_wndList.Create(m_wndSplitter, nullptr, nullptr,
-                     WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDATA |
-                         LVS_NOSORTHEADER,
-                     WS_EX_STATICEDGE);
+    m_wndList.Create(
+        m_wndSplitter, nullptr, nullptr,
+        WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDATA | LVS_NOSORTHEADER,
+        WS_EX_STATICEDGE);
     m_wndSplitter.SetSplitterPanes(m_wndList, hRich);
     m_wndList.Init();
     return 0;

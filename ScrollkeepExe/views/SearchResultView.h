@@ -21,8 +21,7 @@ class CSearchResult;
 // Window-free: the texts of a result's cells (column 0 alias, 1 kind label, 2 date and time,
 // 3 text) and the header line of a shown result.
 CStringW FormatResultDateTime(int nDay, int nTime);
-CStringW FormatResultHeader(const CStringW& strAlias, const CStringW& strSaid, int nDay,
-                            int nTime);
+CStringW FormatResultHeader(const CStringW& strAlias, const CStringW& strSaid, int nDay, int nTime);
 
 class CSearchResultList : public WinKit::CWindowImpl<CSearchResultList, WinKit::CListViewCtrl> {
 public:
