@@ -564,7 +564,7 @@ LRESULT CP2PHistoryView::OnDeleteDay(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
         m_wndByDate.GetDateList().RemoveDay(BX_DateEx(nDay));
     if (bBefore != bAfter) {
         if (g_hMainWnd != nullptr)
-            ::SendMessageW(g_hMainWnd, WM_SK_PERSON_GONE, static_cast<WPARAM>(lParam),
+            ::SendMessageW(g_hMainWnd, WM_SK_PERSON_HISTORY_CHANGED, static_cast<WPARAM>(lParam),
                            bAfter ? 1 : 0);
         return 0;
     }

@@ -146,7 +146,7 @@ LRESULT CSearchResultList::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, BOOL& 
             ::ScreenToClient(m_hWnd, &hit.pt);
             SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
             if (hit.iItem >= 0 && hit.iItem < GetItemCount() && (hit.flags & LVHT_ONITEM) != 0)
-                ::PostMessageW(g_hMainWnd, WM_SK_OPEN_RESULT, static_cast<WPARAM>(hit.iItem), 0);
+                ::PostMessageW(g_hMainWnd, WM_SK_SEARCH_RESULT_OPEN, static_cast<WPARAM>(hit.iItem), 0);
             return 0;
         }
         default:
