@@ -7,7 +7,7 @@
 #include "HistoryMainFrame.h"
 #include "LeftTreeView.h"
 #include "ScrollkeepData.h"
-#include "ShellResources.h"
+#include "ViewerResources.h"
 #include "StoreHost.h"
 #include "ViewerMessages.h"
 #include "WinKit/ImageList.h"
@@ -496,6 +496,11 @@ HWND CLoginDlg::CreateMainFrameImpl(int nWhat, const CUserID& peer, DWORD dwKind
         m_dlgProgress.UpdateWindow();
     }
     m_dlgProgress.SetPos(10);
+    // The views show the store they are handed; this is the one place that hands it out.
+    CScrollkeepData* pViewData = CScrollkeepData::GetInstance();
+    frame.GetTree().SetData(pViewData);
+    frame.GetContentView().SetData(pViewData);
+    frame.GetFindBar().SetData(pViewData);
     frame.GetTree().Build();
     m_dlgProgress.SetPos(40);
     frame.GetContentView().RefreshAll();
@@ -508,6 +513,10 @@ HWND CLoginDlg::CreateMainFrameImpl(int nWhat, const CUserID& peer, DWORD dwKind
     if (m_dlgProgress.IsWindow())
         m_dlgProgress.DestroyWindow();
     frame.ShowWindow(SW_SHOWNORMAL);
+    // The day's backup copy runs on a thread of its own from now on: the login never waits for
+    // it, and the data manager stops it when the main window goes.
+    if (CScrollkeepData* pData = CScrollkeepData::GetInstance())
+        pData->StartDailyBackup();
 
     // A client start over a store that did not open still gets its window, and is told so.
     if (m_bStartedByClient != 0 && m_nOpenResult != 0) {
@@ -516,6 +525,8 @@ HWND CLoginDlg::CreateMainFrameImpl(int nWhat, const CUserID& peer, DWORD dwKind
 
     if (!::IsWindow(hFrame))
         return hFrame;
+    // Open requests of the client that came while the window was being filled run now, in order.
+    frame.PostMessage(WM_SK_FLUSH_CLIENT_OPENS);
     if (nWhat == kCreatePlain) {
         if (peer != m_ownerId)
             frame.OpenPersonHistory(peer);

@@ -302,6 +302,12 @@ TEST_F(DamageRecoveryTest, EveryReadableRowSurvivesAndNoGoodCopyIsReplaced)
         // How the damage comes to light.
         if (c.found != Found::AtOpen) {
             OpenData();
+            if (c.found == Found::ByDailyCopy) {
+                // The daily copy runs on its own thread once the main window shows.
+                ASSERT_TRUE(Data().StartDailyBackup());
+                ASSERT_TRUE(Data().WaitDailyBackup(120000));
+                EXPECT_EQ(Data().GetDailyBackupOutcome(), CDailyBackup::kDamaged);
+            }
             if (c.found == Found::ByStatement) {
                 EXPECT_FALSE(Data().m_db.IsMarkedDamaged());
                 BX_List<CP2PMsgRecord> list;

@@ -1,0 +1,140 @@
+// CHistoryDB: the statements that only the merge of a restored backup needs. The backup side of a
+// merge is an untrusted file: every reader here reports a failed step instead of handing back a
+// silently shortened result, so that the merge can leave a table alone rather than rewrite it from
+// half a load.
+#include <cstring>
+
+#include "HistoryDB.h"
+#include "HistoryDBInternal.h"
+
+using namespace HistoryDBDetail;
+typedef CHistoryDBAccess Db;
+
+int CHistoryDB::CheckIntegrity()
+{
+    CLockGuard guard(m_lock);
+    if (m_pDB == nullptr) {
+        return kNotOpen;
+    }
+    CStmt stmt;
+    int rc = Db::Prepare(*this, stmt, "PRAGMA quick_check;");
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    // A sound file answers one row "ok"; a damaged one lists what is wrong.
+    rc = stmt.Step();
+    if (rc != SQLITE_ROW) {
+        return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+    }
+    const unsigned char* pText = sqlite3_column_text(stmt, 0);
+    if (pText == nullptr || std::strcmp(reinterpret_cast<const char*>(pText), "ok") != 0) {
+        return SQLITE_CORRUPT;
+    }
+    rc = stmt.Step();
+    return rc == SQLITE_DONE ? SQLITE_OK : (rc == SQLITE_ROW ? SQLITE_CORRUPT : rc);
+}
+
+int CHistoryDB::LoadP2PMergeItems(const CUserID& peer, BX_Array<CP2PMsgItem>& items, BYTE tag)
+{
+    CLockGuard guard(m_lock);
+    CStringA strTable;
+    if (!PeerTable(peer, strTable)) {
+        return kBadName;
+    }
+    CStmt stmt;
+    int rc = Db::Prepare(*this, stmt,
+                         SqlF("select IndexID, SenderID, SendTime, MsgType, MsgContent from %s "
+                              "order by IndexID;",
+                              static_cast<const char*>(strTable)));
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        CP2PMsgItem item;
+        ReadP2PRow(stmt, item);
+        item.m_byOrigin = tag;
+        items.Add(item);
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int CHistoryDB::LoadMeetConvAll(const CUserID& initiator, BX_List<CConvMsgRecord>& list,
+                                BX_Array<int>& arrMeetIDs)
+{
+    CLockGuard guard(m_lock);
+    list.RemoveAll();
+    arrMeetIDs.SetSize(0);
+    CStringA strTable;
+    if (!MeetConvTable(initiator, strTable)) {
+        return kBadName;
+    }
+    CStmt stmt;
+    int rc = Db::Prepare(*this, stmt,
+                         SqlF("select IndexID,SenderID, RecvID, SendTime,MsgContent, MeetID from "
+                              "%s order by SendTime ASC, IndexID ASC;",
+                              static_cast<const char*>(strTable)));
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        POSITION pos = list.AddTail(CConvMsgRecord());
+        ReadConvRow(stmt, list.GetAt(pos));
+        arrMeetIDs.Add(ColumnInt32(stmt, 5));
+    }
+    return rc;
+}
+
+int CHistoryDB::CountP2PMsgs(const CUserID& peer, int& nCount)
+{
+    CLockGuard guard(m_lock);
+    nCount = 0;
+    CStringA strTable;
+    if (!PeerTable(peer, strTable)) {
+        return kBadName;
+    }
+    long long llCount = 0;
+    bool bRow = false;
+    int rc = Db::QueryInt(
+        *this, SqlF("select count(*) from %s;", static_cast<const char*>(strTable)), llCount, bRow);
+    if (rc == SQLITE_OK) {
+        nCount = static_cast<int>(llCount);
+    }
+    return rc;
+}
+
+int CHistoryDB::GetGroupMsgCount(int nGroup, int& nCount)
+{
+    CLockGuard guard(m_lock);
+    nCount = 0;
+    long long llCount = 0;
+    bool bRow = false;
+    int rc = Db::QueryInt(*this, SqlF("select count(*) from tblGrpConv%d;", nGroup), llCount, bRow);
+    if (rc == SQLITE_OK) {
+        nCount = static_cast<int>(llCount);
+    }
+    return rc;
+}
+
+int CHistoryDB::GetSmsCount(int& nCount)
+{
+    CLockGuard guard(m_lock);
+    nCount = 0;
+    long long llCount = 0;
+    bool bRow = false;
+    int rc = Db::QueryInt(*this, "select count(*) from tblSMSInfo;", llCount, bRow);
+    if (rc == SQLITE_OK) {
+        nCount = static_cast<int>(llCount);
+    }
+    return rc;
+}
+
+int CHistoryDB::EnsureMeetConvTable(const CUserID& initiator)
+{
+    CLockGuard guard(m_lock);
+    CStringA strTable;
+    if (!MeetConvTable(initiator, strTable)) {
+        return kBadName;
+    }
+    return Db::Exec(*this, SqlF("Create Table IF Not Exists %s(%s);",
+                                static_cast<const char*>(strTable), kMeetConvColumns));
+}

@@ -1,0 +1,655 @@
+// CHistoryDB: person-to-person tables, the peer list and the meeting tables; the text search.
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <ctime>
+
+#include "BX_Utf8.h"
+#include "HistoryDB.h"
+#include "HistoryDBInternal.h"
+
+using namespace HistoryDBDetail;
+typedef CHistoryDBAccess Db;
+
+namespace {
+
+const int kAliasBytes = 128;
+
+// Cuts UTF-8 text to at most nMax bytes without splitting a character (nor the two halves of a
+// character beyond U+FFFF, which our encoder writes as two 3-byte sequences).
+int Utf8CutLength(const CStringA& str, int nMax)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(str.GetString());
+    int n = str.GetLength();
+    if (n <= nMax) {
+        return n;
+    }
+    n = nMax;
+    while (n > 0 && (p[n] & 0xC0) == 0x80) {
+        --n;
+    }
+    if (n >= 3 && p[n - 3] == 0xED && (p[n - 2] & 0xF0) == 0xA0) {
+        n -= 3;  // a high surrogate whose low half was cut off
+    }
+    return n;
+}
+
+int InsertP2PRow(CHistoryDB& db, const CUserID& sender, const CUserID& peer, const CStringA& time,
+                 const wchar_t* pszContent, int nType)
+{
+    CStringA strTable;
+    if (!PeerTable(peer, strTable)) {
+        return CHistoryDB::kBadName;
+    }
+    CStringA strSender;
+    sender.FormatToA(strSender);
+    // One statement per table with bound values: a run of rows of one peer (the legacy import's
+    // blocks, a merge's rewrite) prepares it once.
+    int rc = SQLITE_OK;
+    sqlite3_stmt* pStmt = Db::Reusable(
+        db,
+        SqlF("Insert into %s (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);",
+             static_cast<const char*>(strTable)),
+        rc);
+    if (pStmt == nullptr) {
+        return rc;
+    }
+    sqlite3_bind_text(pStmt, 1, strSender, strSender.GetLength(), SQLITE_STATIC);
+    sqlite3_bind_text(pStmt, 2, time, time.GetLength(), SQLITE_STATIC);
+    sqlite3_bind_int(pStmt, 3, nType);
+    BindContent(pStmt, 4, pszContent);
+    rc = sqlite3_step(pStmt);
+    sqlite3_reset(pStmt);
+    sqlite3_clear_bindings(pStmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+}  // namespace
+
+namespace HistoryDBDetail {
+
+// IndexID, SenderID, SendTime and MsgType, the first four columns of every person-table read;
+// shared by the full records and the merge's items.
+template <typename TRow> void ReadP2PHead(sqlite3_stmt* pStmt, TRow& rec)
+{
+    rec.m_nIndexID = sqlite3_column_int(pStmt, 0);
+    rec.m_idSender = ColumnID(pStmt, 1);
+    BX_DateTimeEx dt;
+    ColumnDateTime(pStmt, 2, dt);
+    rec.m_date = dt.Date();
+    rec.m_time = dt.m_Time;
+    const unsigned char* pType = sqlite3_column_text(pStmt, 3);
+    rec.m_nMsgType = pType ? std::atoi(reinterpret_cast<const char*>(pType)) : 0;
+}
+
+void ReadP2PRow(sqlite3_stmt* pStmt, CP2PMsgRecord& rec)
+{
+    ReadP2PHead(pStmt, rec);
+    rec.m_strMsgContent = ColumnContent(pStmt, 4);
+}
+
+void ReadConvRow(sqlite3_stmt* pStmt, CConvMsgRecord& rec)
+{
+    rec.m_nIndexID = sqlite3_column_int(pStmt, 0);
+    rec.m_idSender = ColumnID(pStmt, 1);
+    rec.m_idReceiver = ColumnID(pStmt, 2);
+    ColumnDateTime(pStmt, 3, rec.m_dtSend);
+    rec.m_strMsgContent = ColumnContent(pStmt, 4);
+}
+
+}  // namespace HistoryDBDetail
+
+int CHistoryDBAccess::SearchRows(CHistoryDB& db, const char* pszSql, bool bHasWhere,
+                                 const wchar_t* pszPattern, BX_Array<CSearchResult>& results,
+                                 int nKind, int nTarget1, int nTarget2, bool bMeetIdTarget2)
+{
+    if (pszPattern == nullptr) {
+        pszPattern = L"";
+    }
+    CStringA strSql(pszSql);
+    size_t cbPattern = std::wcslen(pszPattern) * sizeof(wchar_t);
+    if (cbPattern > 0) {
+        // A byte search in SQLite first, so that the rows read back are few and the statement
+        // short; the unit-wise match below decides. Rows not stored as blobs are all read.
+        strSql += bHasWhere ? " and" : " where";
+        strSql += " (typeof(MsgContent) <> 'blob' or instr(MsgContent, ?1) > 0)";
+    }
+    auto run = [&](sqlite3* pDB) -> int {
+        CStmt stmt;
+        if (stmt.Prepare(pDB, strSql) != SQLITE_OK) {
+            return 0;
+        }
+        if (cbPattern > 0) {
+            sqlite3_bind_blob(stmt, 1, pszPattern, static_cast<int>(cbPattern), SQLITE_STATIC);
+        }
+        int nHits = 0;
+        while (stmt.Step() == SQLITE_ROW) {
+            if (sqlite3_column_type(stmt, 3) == SQLITE_NULL) {
+                continue;  // no text: matches nothing
+            }
+            CStringW strText = ColumnContent(stmt, 3);
+            if (!ContentMatches(strText, pszPattern)) {
+                continue;
+            }
+            CSearchResult hit;
+            hit.m_nIndexID = sqlite3_column_int(stmt, 0);
+            hit.m_idSender = ColumnID(stmt, 1);
+            ColumnDateTime(stmt, 2, hit.m_dtSend);
+            hit.m_strText = strText;
+            hit.m_nKind = nKind;
+            hit.m_nTarget1 = nTarget1;
+            hit.m_nTarget2 = bMeetIdTarget2 ? ColumnInt32(stmt, 4) : nTarget2;
+            // A common word can hit hundreds of thousands of rows: grow by the size reached,
+            // since the array's own step of at most 1024 makes the appends quadratic.
+            const int nSize = results.GetSize();
+            if (nSize >= 1024 && results.GetGrowBy() < nSize) {
+                results.SetSize(nSize, nSize);
+            }
+            results.Add(hit);
+            ++nHits;
+        }
+        return nHits;
+    };
+    {
+        CLockGuard guard(db.m_searchLock);
+        if (sqlite3* pSearch = db.AcquireSearchConnection()) {
+            return run(pSearch);
+        }
+    }
+    CLockGuard guard(db.m_lock);
+    if (db.m_pDB == nullptr) {
+        return 0;
+    }
+    return run(db.m_pDB);
+}
+
+// ---- Person tables -----------------------------------------------------------------------------
+
+int CHistoryDB::CreateP2PTable(const CUserID& peer)
+{
+    CLockGuard guard(m_lock);
+    CStringA strTable;
+    if (!PeerTable(peer, strTable)) {
+        return kBadName;
+    }
+    return Db::Exec(*this,
+                    SqlF("Create Table %s (IndexID integer PRIMARY KEY, SenderID "
+                         "varchar[64], \t\tSendTime time, MsgType char[1], MsgContent blob);",
+                         static_cast<const char*>(strTable)));
+}
+
+int CHistoryDB::DropP2PTable(const CUserID& peer)
+{
+    CLockGuard guard(m_lock);
+    CStringA strTable;
+    if (!PeerTable(peer, strTable)) {
+        return kBadName;
+    }
+    return Db::Exec(*this, SqlF("drop table %s;", static_cast<const char*>(strTable)));
+}
+
+int CHistoryDB::ClearP2PTable(const CUserID& peer)
+{
+    CLockGuard guard(m_lock);
+    CStringA strTable;
+    if (!PeerTable(peer, strTable)) {
+        return kBadName;
+    }
+    return Db::Exec(*this, SqlF("delete from %s;", static_cast<const char*>(strTable)));
+}
+
+int CHistoryDB::InsertP2PMsg(const CUserID& sender, const CUserID& peer, const BX_DateTimeEx& time,
+                             const wchar_t* pszContent, int nType)
+{
+    CLockGuard guard(m_lock);
+    return InsertP2PRow(*this, sender, peer, TimeText(time), pszContent, nType);
+}
+
+int CHistoryDB::InsertP2PMsgPacked(const CUserID& sender, const CUserID& peer,
+                                   const CStringW& strContent, const CPackedDateTime& time,
+                                   int nType)
+{
+    CLockGuard guard(m_lock);
+    int y = 0, m = 0, d = 0;
+    time.GetDate(y, m, d);
+    return InsertP2PRow(*this, sender, peer,
+                        TimeText(y, m, d, time.GetHour(), time.GetMinute(), time.GetSecond()),
+                        strContent, nType);
+}
+
+int CHistoryDB::InsertP2PMsgText(const CUserID& sender, const CUserID& peer,
+                                 const CStringW& strContent, const BX_DateTimeEx& time, int nType)
+{
+    CLockGuard guard(m_lock);
+    return InsertP2PRow(*this, sender, peer, TimeText(time), strContent, nType);
+}
+
+int CHistoryDB::GetP2PMsgCount(const CUserID& peer)
+{
+    CLockGuard guard(m_lock);
+    CStringA strTable;
+    if (!PeerTable(peer, strTable)) {
+        return 0;
+    }
+    long long llCount = 0;
+    bool bRow = false;
+    if (Db::QueryInt(*this, SqlF("Select count(*) from %s", static_cast<const char*>(strTable)),
+                     llCount, bRow) != SQLITE_OK) {
+        return 0;
+    }
+    return static_cast<int>(llCount);
+}
+
+bool CHistoryDB::HasP2PMessages(const CUserID& peer)
+{
+    CLockGuard guard(m_lock);
+    CStringA strTable;
+    if (!PeerTable(peer, strTable)) {
+        return true;
+    }
+    long long llCount = 0;
+    bool bRow = false;
+    if (Db::QueryInt(*this, SqlF("select count(*) from %s", static_cast<const char*>(strTable)),
+                     llCount, bRow) != SQLITE_OK) {
+        return true;
+    }
+    return llCount > 0;
+}
+
+int CHistoryDB::LoadP2PByDay(BX_List<CP2PMsgRecord>& list, const CUserID& peer, int nDay)
+{
+    CLockGuard guard(m_lock);
+    CStringA strTable;
+    if (!PeerTable(peer, strTable)) {
+        return list.GetCount();
+    }
+    CStringA strSql = SqlF("select IndexID, SenderID, SendTime, MsgType, MsgContent from %s",
+                           static_cast<const char*>(strTable));
+    if (nDay != 0) {
+        strSql += " where " + DayRange(BX_DateEx(nDay));
+    }
+    strSql += ";";
+    AppendRows(*this, strSql, list, ReadP2PRow);
+    return list.GetCount();
+}
+
+int CHistoryDB::LoadP2PPage(BX_List<CP2PMsgRecord>& list, CP2PPageQuery& query)
+{
+    CLockGuard guard(m_lock);
+    if (m_pDB == nullptr) {
+        return -1;
+    }
+    CP2PPageQuery q = query;
+    CStringA strTable;
+    if (!PeerTable(q.GetPeer(), strTable)) {
+        return list.GetCount();
+    }
+    const char* pszTable = strTable;
+    if (q.m_nDay == 0) {
+        AppendRows(
+            *this,
+            SqlF("select IndexID, SenderID, SendTime, MsgType, MsgContent from %s;", pszTable),
+            list, ReadP2PRow);
+        return list.GetCount();
+    }
+    CStringA strRange = DayRange(BX_DateEx(q.m_nDay));
+    if (HistoryPaging::IsFirstCall(q.m_nRowCount, q.m_nCurPage)) {
+        int nCount = -1;
+        CountPageRows(*this, pszTable, strRange, nCount, q.m_nMaxIndexID);
+        query.m_nMaxIndexID = q.m_nMaxIndexID;
+        query.m_nRowCount = nCount;
+    }
+    int nOffset = HistoryPaging::OffsetRows(q.m_nPageCount, q.m_nCurPage);
+    // IndexID breaks ties between messages of one second, so pages neither repeat nor skip them.
+    AppendRows(*this,
+               SqlF("select IndexID, SenderID, SendTime, MsgType, MsgContent from %s where %s and "
+                    "IndexID <= %d order by SendTime desc, IndexID desc limit %d offset %d;",
+                    pszTable, static_cast<const char*>(strRange), q.m_nMaxIndexID, kHistoryPageSize,
+                    nOffset < 0 ? 0 : nOffset),
+               list, ReadP2PRow);
+    return list.GetCount();
+}
+
+int CHistoryDB::LoadP2PHeaders(const CUserID& peer, BX_Array<CP2PMsgItem>& items, BYTE tag)
+{
+    CLockGuard guard(m_lock);
+    CStringA strTable;
+    if (!PeerTable(peer, strTable)) {
+        return -1;
+    }
+    CStmt stmt;
+    if (Db::Prepare(*this, stmt,
+                    SqlF("select IndexID,SenderID,SendTime,MsgType from %s",
+                         static_cast<const char*>(strTable))) != SQLITE_OK) {
+        return -1;
+    }
+    int rc;
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        CP2PMsgItem item;
+        ReadP2PHead(stmt, item);
+        item.m_byOrigin = tag;
+        items.Add(item);
+    }
+    return rc == SQLITE_DONE ? 0 : -1;
+}
+
+int CHistoryDB::LoadP2PContents(const CUserID& peer, BX_Array<CP2PMsgItem>& items, BYTE tag)
+{
+    CLockGuard guard(m_lock);
+    CStringA strTable;
+    if (!PeerTable(peer, strTable)) {
+        return 0;
+    }
+    CStmt stmt;
+    if (Db::Prepare(*this, stmt,
+                    SqlF("select IndexID,MsgContent from %s where  IndexID=?1",
+                         static_cast<const char*>(strTable))) != SQLITE_OK) {
+        return 0;
+    }
+    for (int i = 0; i < items.GetSize(); ++i) {
+        CP2PMsgItem& item = items[i];
+        if (item.m_byOrigin != tag) {
+            continue;
+        }
+        sqlite3_reset(stmt);
+        sqlite3_bind_int(stmt, 1, item.m_nIndexID);
+        item.m_strMsgContent.Empty();
+        if (stmt.Step() == SQLITE_ROW) {
+            item.m_strMsgContent = ColumnContent(stmt, 1);
+        }
+    }
+    return 0;
+}
+
+int CHistoryDB::DeleteP2PByDay(BX_DateEx day, const CUserID& peer)
+{
+    CLockGuard guard(m_lock);
+    CStringA strTable;
+    if (!PeerTable(peer, strTable)) {
+        return kBadName;
+    }
+    return Db::Exec(*this, SqlF("delete from %s where %s;", static_cast<const char*>(strTable),
+                                static_cast<const char*>(DayRange(day))));
+}
+
+int CHistoryDB::SearchP2P(const CUserID& peer, const wchar_t* pszPattern,
+                          BX_Array<CSearchResult>& results)
+{
+    CStringA strTable;
+    if (!PeerTable(peer, strTable)) {
+        return 0;
+    }
+    return Db::SearchRows(*this,
+                          SqlF("select IndexID,SenderID,SendTime,MsgContent from %s",
+                               static_cast<const char*>(strTable)),
+                          false, pszPattern, results, SEARCH_HIT_PERSON,
+                          static_cast<int>(peer.GetPart1()), static_cast<int>(peer.GetPart2()),
+                          false);
+}
+
+// ---- Peer list -------------------------------------------------------------------------------
+
+int CHistoryDB::InsertAlias(const CUserID& id, const CStringW& strAlias, BOOL bHaveP2P)
+{
+    CLockGuard guard(m_lock);
+    CStringA strId;
+    if (!TableIdText(id, strId)) {
+        return kBadName;
+    }
+    CStringA strUtf8;
+    CStringWToUtf8(strUtf8, strAlias);
+    CStmt stmt;
+    int rc = Db::Prepare(*this, stmt,
+                         SqlF("Insert into tblIDAlias(UserID, UserAlias, HaveP2p) values('%s', ?, "
+                              "'%d');",
+                              static_cast<const char*>(strId), bHaveP2P ? 1 : 0));
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    sqlite3_bind_text(stmt, 1, strUtf8, Utf8CutLength(strUtf8, kAliasBytes), SQLITE_TRANSIENT);
+    rc = stmt.Step();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int CHistoryDB::SetHaveP2P(const CUserID& id, BOOL bHave)
+{
+    CLockGuard guard(m_lock);
+    CStringA strId;
+    if (!TableIdText(id, strId)) {
+        return kBadName;
+    }
+    return Db::Exec(*this, SqlF("update tblIDAlias set HaveP2p = '%d' where UserID='%s'",
+                                bHave ? 1 : 0, static_cast<const char*>(strId)));
+}
+
+int CHistoryDB::SetAlias(const CUserID& id, const CStringW& strAlias)
+{
+    CLockGuard guard(m_lock);
+    CStringA strId;
+    if (!TableIdText(id, strId)) {
+        return kBadName;
+    }
+    CStmt stmt;
+    int rc = Db::Prepare(*this, stmt,
+                         SqlF("update tblIDAlias set UserAlias = ? where UserID='%s'",
+                              static_cast<const char*>(strId)));
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    BindText16Z(stmt, 1, strAlias);
+    rc = stmt.Step();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int CHistoryDB::RemovePeer(const CUserID& id)
+{
+    CLockGuard guard(m_lock);
+    CStringA strId;
+    if (!TableIdText(id, strId)) {
+        return kBadName;
+    }
+    BeginTransaction();
+    Db::Exec(*this, SqlF("drop table tbl%s;", static_cast<const char*>(strId)));
+    Db::Exec(*this, SqlF("update tblIDAlias set HaveP2p = '0' where UserID='%s';",
+                         static_cast<const char*>(strId)));
+    return CommitTransaction();
+}
+
+// ---- Meetings ----------------------------------------------------------------------------------
+
+int CHistoryDB::AddMeeting(const CUserID& initiator, unsigned int uMeetID)
+{
+    CLockGuard guard(m_lock);
+    if (initiator.IsEmpty()) {
+        return 0;
+    }
+    CStringA strId;
+    if (!TableIdText(initiator, strId)) {
+        return kBadName;
+    }
+    BX_DateTimeEx now;
+    now.SetTimeT(::time(nullptr));
+    int rc = Db::Exec(*this, SqlF("Insert into tblMeets(InitiatorID,MeetID,TimeStart) Values('%s', "
+                                  "%u, '%s');",
+                                  static_cast<const char*>(strId), uMeetID,
+                                  static_cast<const char*>(TimeText(now))));
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    return Db::Exec(*this, SqlF("Create Table IF Not Exists tblMConv%s(%s);",
+                                static_cast<const char*>(strId), kMeetConvColumns));
+}
+
+int CHistoryDB::InsertMeeting(const CMeetRecord& meeting, BOOL bNew)
+{
+    CLockGuard guard(m_lock);
+    CStringA strId;
+    if (!TableIdText(meeting.m_idInitiator, strId)) {
+        return kBadName;
+    }
+    CStringA strStart = TimeText(meeting.m_dtStart);
+    CStringA strAttendees;
+    AppendIDList(strAttendees, meeting.m_arrAttendees);
+    CStringA strSql;
+    if (bNew) {
+        strSql = SqlF(
+            "Insert into tblMeets(InitiatorID, MeetID,TimeStart,Attendees) Values('%s', "
+            "'%d','%s','",
+            static_cast<const char*>(strId), meeting.m_nMeetID, static_cast<const char*>(strStart));
+    } else {
+        strSql = SqlF(
+            "Insert into tblMeets(IndexID, InitiatorID, MeetID,TimeStart,Attendees) "
+            "Values(%d, '%s', '%d','%s','",
+            meeting.m_nIndexID, static_cast<const char*>(strId), meeting.m_nMeetID,
+            static_cast<const char*>(strStart));
+    }
+    strSql += strAttendees;
+    strSql += "');";
+    int rc = Db::Exec(*this, strSql);
+    if (rc == SQLITE_OK && bNew) {
+        return Db::Exec(*this, SqlF("Create Table IF Not Exists tblMConv%s(%s);",
+                                    static_cast<const char*>(strId), kMeetConvColumns));
+    }
+    return rc;
+}
+
+int CHistoryDB::DeleteAllMeetings()
+{
+    CLockGuard guard(m_lock);
+    return Db::Exec(*this, "delete from tblMeets;");
+}
+
+int CHistoryDB::DeleteMeeting(const CUserID& initiator, int nMeetID)
+{
+    CLockGuard guard(m_lock);
+    CStringA strId;
+    if (!TableIdText(initiator, strId)) {
+        return kBadName;
+    }
+    BeginTransaction();
+    Db::Exec(*this, SqlF("delete from tblMeets where InitiatorID = '%s' and %s;",
+                         static_cast<const char*>(strId),
+                         static_cast<const char*>(IntMatch("MeetID", nMeetID))));
+    Db::Exec(*this, SqlF("delete from tblMConv%s where %s;", static_cast<const char*>(strId),
+                         static_cast<const char*>(IntMatch("MeetID", nMeetID))));
+    return CommitTransaction();
+}
+
+int CHistoryDB::DropMeetConvTable(const CUserID& initiator)
+{
+    CLockGuard guard(m_lock);
+    CStringA strTable;
+    if (!MeetConvTable(initiator, strTable)) {
+        return kBadName;
+    }
+    return Db::Exec(*this, SqlF("drop table %s;", static_cast<const char*>(strTable)));
+}
+
+int CHistoryDB::InsertMeetMsg(const CUserID& initiator, int nMeetID, const CUserID& sender,
+                              const CUserID& receiver, const wchar_t* pszContent,
+                              const BX_DateTimeEx& time)
+{
+    CLockGuard guard(m_lock);
+    if (initiator.IsEmpty() || sender.IsEmpty()) {
+        return 0;
+    }
+    CStringA strTable;
+    if (!MeetConvTable(initiator, strTable)) {
+        return kBadName;
+    }
+    CStringA strSender, strTime = TimeText(time);
+    sender.FormatToA(strSender);
+    CStringA strSql;
+    if (receiver.IsValid()) {
+        CStringA strReceiver;
+        receiver.FormatToA(strReceiver);
+        strSql = SqlF(
+            "Insert into %s(MeetID, SenderID, RecvID, SendTime, MsgContent) values(%d, "
+            "'%s', '%s','%s', ?);",
+            static_cast<const char*>(strTable), nMeetID, static_cast<const char*>(strSender),
+            static_cast<const char*>(strReceiver), static_cast<const char*>(strTime));
+    } else {
+        strSql = SqlF(
+            "Insert into %s(MeetID, SenderID, RecvID, SendTime, MsgContent) values(%d, "
+            "'%s', '%d','%s', ?);",
+            static_cast<const char*>(strTable), nMeetID, static_cast<const char*>(strSender), 0,
+            static_cast<const char*>(strTime));
+    }
+    CStmt stmt;
+    int rc = Db::Prepare(*this, stmt, strSql);
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    BindContent(stmt, 1, pszContent);
+    rc = stmt.Step();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int CHistoryDB::LoadMeetConv(const CUserID& initiator, int nMeetID, BX_List<CConvMsgRecord>& list)
+{
+    CLockGuard guard(m_lock);
+    list.RemoveAll();
+    if (m_pDB == nullptr) {
+        return kNotOpen;
+    }
+    CStringA strTable;
+    if (!MeetConvTable(initiator, strTable)) {
+        return kBadName;
+    }
+    int nStep = SQLITE_OK;
+    AppendRows(*this,
+               SqlF("select IndexID,SenderID, RecvID, SendTime,MsgContent from %s where %s order "
+                    "by SendTime ASC, IndexID ASC;",
+                    static_cast<const char*>(strTable),
+                    static_cast<const char*>(IntMatch("MeetID", nMeetID))),
+               list, ReadConvRow, &nStep);
+    return nStep;
+}
+
+int CHistoryDB::LoadMeetConvPage(BX_List<CConvMsgRecord>& list, CMeetPageQuery& query)
+{
+    CLockGuard guard(m_lock);
+    if (m_pDB == nullptr) {
+        return -1;
+    }
+    CMeetPageQuery q = query;
+    list.RemoveAll();
+    CStringA strTable;
+    if (!MeetConvTable(q.GetInitiator(), strTable)) {
+        return 0;
+    }
+    const char* pszTable = strTable;
+    CStringA strMatch = IntMatch("MeetID", q.m_nMeetID);
+    int nOffset = 0;
+    if (HistoryPaging::IsFirstCall(q.m_nRowCount, q.m_nCurPage)) {
+        int nCount = -1;
+        CountPageRows(*this, pszTable, strMatch, nCount, q.m_nMaxIndexID);
+        query.m_nMaxIndexID = q.m_nMaxIndexID;
+        query.m_nRowCount = nCount;
+    } else {
+        nOffset = HistoryPaging::OffsetRows(q.m_nPageCount, q.m_nCurPage);
+    }
+    AppendRows(*this,
+               SqlF("select IndexID,SenderID, RecvID, SendTime,MsgContent from %s where %s and "
+                    "IndexID <= %d order by SendTime desc, IndexID desc limit %d offset %d;",
+                    pszTable, static_cast<const char*>(strMatch), q.m_nMaxIndexID, kHistoryPageSize,
+                    nOffset < 0 ? 0 : nOffset),
+               list, ReadConvRow);
+    return list.GetCount();
+}
+
+int CHistoryDB::SearchMeetConv(const CUserID& initiator, int nDay, const wchar_t* pszPattern,
+                               BX_Array<CSearchResult>& results, int nTarget)
+{
+    CStringA strTable;
+    if (!MeetConvTable(initiator, strTable)) {
+        return 0;
+    }
+    CStringA strSql = SqlF("select IndexID,SenderID,SendTime,MsgContent,MeetID from %s",
+                           static_cast<const char*>(strTable));
+    if (nDay != 0) {
+        strSql += " where\t\t\t" + DayRange(BX_DateEx(nDay));
+    }
+    return Db::SearchRows(*this, strSql, nDay != 0, pszPattern, results, SEARCH_HIT_MEETING,
+                          nTarget, 0, true);
+}

@@ -1,0 +1,220 @@
+#include "ScrollkeepData.h"
+
+#include <cwchar>
+#include <new>
+
+#include "LegacyImport.h"
+#include "StoreHost.h"
+
+CScrollkeepData* CScrollkeepData::s_pInstance = nullptr;
+
+CScrollkeepData* CScrollkeepData::GetInstance()
+{
+    if (s_pInstance == nullptr)
+        s_pInstance = new (std::nothrow) CScrollkeepData;
+    return s_pInstance;
+}
+
+void CScrollkeepData::ReleaseInstance()
+{
+    CScrollkeepData* pInstance = s_pInstance;
+    s_pInstance = nullptr;
+    delete pInstance;
+}
+
+CScrollkeepData::CScrollkeepData()
+    : m_lstSms(10),
+      m_lstSmsDays(10),
+      m_bRebuildDays(false),
+      m_bTreeBusy(0),
+      m_bNoGroups(0),
+      m_bNoDbWrite(0),
+      m_nTimeRange(-1),
+      m_nLanguage(1)
+{
+    std::wmemset(m_szLegacyFolder, L'\0', MAX_PATH);
+    // The maps start with the small default table; the big caches get room for many entries.
+    m_mapP2PDays.InitHashTable(kCacheHashSize);
+    m_mapDepartments.InitHashTable(kCacheHashSize);
+    m_mapPeers.InitHashTable(kCacheHashSize);
+    m_mapGroups.InitHashTable(kCacheHashSize);
+    // Days hash by their number shifted right by 4 bits (16 days share a key): a small table
+    // would chain a long history's days into a few long lists.
+    m_mapGroupDays.InitHashTable(kCacheHashSize);
+}
+
+CScrollkeepData::~CScrollkeepData()
+{
+    StopDailyBackup();
+    FreeP2PDayMap();
+    FreeGroupDayMap();
+    CScrollkeepData::Clear();
+    m_db.Close();
+}
+
+int CScrollkeepData::Clear()
+{
+    FreeLegacyLists();
+
+    POSITION pos = m_mapGroups.GetStartPosition();
+    while (pos != nullptr) {
+        UINT nGroup = 0;
+        CGroupInfo* pGroup = nullptr;
+        m_mapGroups.GetNextAssoc(pos, nGroup, pGroup);
+        delete pGroup;
+    }
+    m_mapGroups.RemoveAll();
+
+    pos = m_mapDepartments.GetStartPosition();
+    while (pos != nullptr) {
+        UINT nDep = 0;
+        CDepInfo* pDep = nullptr;
+        m_mapDepartments.GetNextAssoc(pos, nDep, pDep);
+        delete pDep;
+    }
+    m_mapDepartments.RemoveAll();
+    return 0;
+}
+
+void CScrollkeepData::FreeLegacyLists()
+{
+    // The legacy lists belong to the import and are freed when it ends.
+}
+
+void CScrollkeepData::FreeP2PDayMap()
+{
+    POSITION pos = m_mapP2PDays.GetStartPosition();
+    while (pos != nullptr) {
+        UINT nDay = 0;
+        CUserIDArray* pIDs = nullptr;
+        m_mapP2PDays.GetNextAssoc(pos, nDay, pIDs);
+        delete pIDs;
+    }
+    m_mapP2PDays.RemoveAll();
+}
+
+void CScrollkeepData::FreeGroupDayMap()
+{
+    POSITION pos = m_mapGroupDays.GetStartPosition();
+    while (pos != nullptr) {
+        BX_DateEx day;
+        BX_Array<int>* pGroups = nullptr;
+        m_mapGroupDays.GetNextAssoc(pos, day, pGroups);
+        delete pGroups;
+    }
+    m_mapGroupDays.RemoveAll();
+}
+
+int CScrollkeepData::Open(const wchar_t* pszHistoryFolder, const wchar_t* pszOwnerId,
+                          bool bCheckPassword, const wchar_t* pszPassword)
+{
+    m_strOwnerId = pszOwnerId != nullptr ? pszOwnerId : L"";
+    m_ownerId.ParseW(m_strOwnerId);
+    // Folders are built from the owner's canonical ID text, never from the text as given, so that
+    // what arrives on a command line cannot lead a path elsewhere. An invalid owner names no folder
+    // (and the database open refuses it).
+    std::wmemset(m_szLegacyFolder, L'\0', MAX_PATH);
+    if (m_ownerId.IsValid()) {
+        const CStringW strFolder =
+            CStringW(pszHistoryFolder != nullptr ? pszHistoryFolder : L"") + m_ownerId.FormatW();
+        if (strFolder.GetLength() < MAX_PATH)
+            std::wmemcpy(m_szLegacyFolder, strFolder, static_cast<size_t>(strFolder.GetLength()));
+    }
+    // The picture folder belongs to the owner.
+    m_strImageFolder.Empty();
+
+    const int nResult =
+        m_db.Open(m_ownerId, m_mapPeers, m_arrMeetings, m_mapGroups, &m_bRebuildDays,
+                  bCheckPassword ? 1 : 0, pszPassword, m_bNoDbWrite);
+    if (nResult == OPEN_FAILED)
+        return nResult;
+
+    if (nResult == OPEN_OK) {
+        if (m_db.IsRestoredCopy()) {
+            // A copy written by a backup: its history is complete, only the mark is turned back.
+            m_db.SetNewVer(m_ownerId, 1);
+        } else if (!m_db.IsLegacyImported()) {
+            if (RunLegacyImport())
+                m_bRebuildDays = true;
+        }
+        if (m_bNoDbWrite) {
+            // Loads only (no rebuild): one read transaction for both day indexes.
+            const bool bReadOnly = !m_bRebuildDays;
+            if (bReadOnly)
+                m_db.BeginRead();
+            FreeGroupDayMap();
+            m_db.RebuildGroupDates(m_mapGroups, m_mapGroupDays, m_bRebuildDays ? TRUE : FALSE);
+            LoadP2PDayIndex(m_ownerId);
+            if (bReadOnly)
+                m_db.EndRead();
+        }
+        // A damaged file set aside by the open: what can still be read of it is merged back.
+        RecoverSetAsideRows(m_bNoDbWrite != 0);
+    }
+    // The group writes need the mark; it is set for every answer but 1004.
+    m_db.m_bOpened = 1;
+    return nResult;
+}
+
+int CScrollkeepData::ReopenStore()
+{
+    const int nResult = m_db.Open(m_ownerId, m_mapPeers, m_arrMeetings, m_mapGroups,
+                                  &m_bRebuildDays, 0, nullptr, 0);
+    if (nResult == OPEN_OK) {
+        // The caches belong to the file before the reopen: loaded afresh for the merge.
+        RecoverSetAsideRows(false);
+    }
+    return nResult;
+}
+
+int CScrollkeepData::LoadP2PDayIndex(const CUserID& owner)
+{
+    FreeP2PDayMap();
+    if (m_bRebuildDays)
+        return m_db.RebuildP2PDates(m_mapP2PDays, m_mapPeers);
+    return m_db.LoadP2PDates(owner, m_mapP2PDays);
+}
+
+const CStringW& CScrollkeepData::GetImageFolder()
+{
+    if (m_strImageFolder.IsEmpty() && m_ownerId.IsValid()) {
+        m_strImageFolder.Format(L"%svantordesk\\history\\image\\%s\\",
+                                static_cast<const wchar_t*>(StoreHost::GetProgramFolder()),
+                                static_cast<const wchar_t*>(m_ownerId.FormatW()));
+    }
+    return m_strImageFolder;
+}
+
+bool CScrollkeepData::RunLegacyImport()
+{
+    // The legacy lists live only as long as the import (see LegacyImport.h).
+    CLegacyImport import(*this);
+    return import.Run();
+}
+
+bool CScrollkeepData::StartDailyBackup()
+{
+    if (!m_db.IsOpen() || !m_ownerId.IsValid())
+        return false;
+    return m_dailyBackup.Start(m_db.GetPath(), m_db.GetFolder(), m_ownerId);
+}
+
+void CScrollkeepData::StopDailyBackup()
+{
+    m_dailyBackup.Stop();
+}
+
+bool CScrollkeepData::WaitDailyBackup(DWORD dwMs)
+{
+    return m_dailyBackup.Wait(dwMs);
+}
+
+int CScrollkeepData::GetDailyBackupOutcome() const
+{
+    return m_dailyBackup.GetOutcome();
+}
+
+void CScrollkeepData::SetDailyBackupListener(CDailyBackup::Listener pfnListener, void* pContext)
+{
+    m_dailyBackup.SetListener(pfnListener, pContext);
+}
