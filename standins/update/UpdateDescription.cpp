@@ -22,7 +22,8 @@ std::string Utf8ToAnsi(const std::string& s)
         return std::string();
     std::wstring w(static_cast<size_t>(nWide), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &w[0], nWide);
-    const int nAnsi = ::WideCharToMultiByte(CP_ACP, 0, w.data(), nWide, nullptr, 0, nullptr, nullptr);
+    const int nAnsi =
+        ::WideCharToMultiByte(CP_ACP, 0, w.data(), nWide, nullptr, 0, nullptr, nullptr);
     std::string a(static_cast<size_t>(nAnsi), '\0');
     ::WideCharToMultiByte(CP_ACP, 0, w.data(), nWide, &a[0], nAnsi, nullptr, nullptr);
     return a;
@@ -67,14 +68,12 @@ bool ReadElement(const std::string& t, size_t& i, std::string& strName,
     attrs.clear();
     bSelfClosed = false;
     const size_t nStart = i;
-    while (i < t.size() && !IsSpace(t[i]) && t[i] != '>' && t[i] != '/')
-        ++i;
+    while (i < t.size() && !IsSpace(t[i]) && t[i] != '>' && t[i] != '/') ++i;
     strName = t.substr(nStart, i - nStart);
     if (strName.empty())
         return false;
     for (;;) {
-        while (i < t.size() && IsSpace(t[i]))
-            ++i;
+        while (i < t.size() && IsSpace(t[i])) ++i;
         if (i >= t.size())
             return false;
         if (t[i] == '>') {
@@ -89,8 +88,7 @@ bool ReadElement(const std::string& t, size_t& i, std::string& strName,
             return true;
         }
         const size_t nKey = i;
-        while (i < t.size() && t[i] != '=' && !IsSpace(t[i]) && t[i] != '>')
-            ++i;
+        while (i < t.size() && t[i] != '=' && !IsSpace(t[i]) && t[i] != '>') ++i;
         const std::string strKey = t.substr(nKey, i - nKey);
         if (strKey.empty() || i >= t.size() || t[i] != '=')
             return false;
@@ -209,8 +207,8 @@ int ParseDescription(const std::string& strText, StandinDescription& out)
 
 int LoadDescription(const wchar_t* pszPath, StandinDescription& out)
 {
-    HANDLE h = ::CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
+    HANDLE h =
+        ::CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return kDescriptionMissing;
     LARGE_INTEGER size = {};

@@ -29,9 +29,9 @@ const char kInterfaceName[] = "IUpdateMgr";
 std::wstring ModuleFolder()
 {
     HMODULE hSelf = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&ModuleFolder), &hSelf);
+    ::GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&ModuleFolder), &hSelf);
     wchar_t sz[MAX_PATH] = {};
     ::GetModuleFileNameW(hSelf, sz, MAX_PATH);
     std::wstring s(sz);
@@ -125,9 +125,9 @@ bool ReadWholeFile(const std::wstring& strPath, std::string& out)
     if (bOk) {
         out.resize(static_cast<size_t>(size.QuadPart));
         DWORD dw = 0;
-        bOk = out.empty() ||
-              (::ReadFile(h, &out[0], static_cast<DWORD>(out.size()), &dw, nullptr) &&
-               dw == out.size());
+        bOk =
+            out.empty() || (::ReadFile(h, &out[0], static_cast<DWORD>(out.size()), &dw, nullptr) &&
+                            dw == out.size());
     }
     ::CloseHandle(h);
     return bOk;
@@ -637,8 +637,8 @@ private:
         }
     }
 
-    bool DownloadOne(IUpdateMgrSink* pSink, size_t i, QZ_UpdateEntry* pEntry,
-                     const StandinFile& f, const std::wstring& strFolder)
+    bool DownloadOne(IUpdateMgrSink* pSink, size_t i, QZ_UpdateEntry* pEntry, const StandinFile& f,
+                     const std::wstring& strFolder)
     {
         const std::wstring strName(CStringW(f.strName.c_str()).GetString());
         if (!IsSafeRelative(strName)) {

@@ -36,9 +36,9 @@ struct InjectSettings {
     int bNullNames = 0;        // NullNames: entries carry no name
     int nInstallErrorId = 0;   // InstallErrorId / InstallErrorTimes: that file fails n times
     int nInstallErrorTimes = 0;
-    int bInstallErrorWhole = 0;  // InstallErrorWhole: the whole install fails
-    int bCrash = 0;              // Crash: an access violation on the check worker
-    int bCallerThread = 0;       // CallerThread: the work runs on the calling thread
+    int bInstallErrorWhole = 0;     // InstallErrorWhole: the whole install fails
+    int bCrash = 0;                 // Crash: an access violation on the check worker
+    int bCallerThread = 0;          // CallerThread: the work runs on the calling thread
     int nReceiveTimeoutMs = 10000;  // ReceiveTimeoutMs: a stalled download fails after this
 };
 

@@ -33,8 +33,8 @@ std::string Utf8(const std::wstring& w)
 
 std::string FirstLine(const std::wstring& strPath)
 {
-    HANDLE h = ::CreateFileW(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
+    HANDLE h = ::CreateFileW(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return "(none)";
     char buf[256] = {};
@@ -61,14 +61,14 @@ void AppendLog(const std::string& strLine)
 LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) noexcept
 {
     switch (uMsg) {
-    case WM_TIMER:
-        ::DestroyWindow(hWnd);
-        return 0;
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
-        return 0;
-    default:
-        return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+        case WM_TIMER:
+            ::DestroyWindow(hWnd);
+            return 0;
+        case WM_DESTROY:
+            ::PostQuitMessage(0);
+            return 0;
+        default:
+            return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
     }
 }
 
@@ -114,8 +114,8 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR pszCmdLine, int nCmdS
     ::RegisterClassExW(&wc);
     const std::string strVersion = FirstLine(Folder() + L"version.txt");
     const std::wstring strTitle = L"Client " + std::wstring(strVersion.begin(), strVersion.end());
-    HWND hWnd = ::CreateWindowExW(0, wc.lpszClassName, strTitle.c_str(), WS_OVERLAPPEDWINDOW,
-                                  600, 80, 320, 160, nullptr, nullptr, hInstance, nullptr);
+    HWND hWnd = ::CreateWindowExW(0, wc.lpszClassName, strTitle.c_str(), WS_OVERLAPPEDWINDOW, 600,
+                                  80, 320, 160, nullptr, nullptr, hInstance, nullptr);
     if (hWnd != nullptr) {
         ::SetTimer(hWnd, 1, nLifetime * 1000u, nullptr);
         ::ShowWindow(hWnd, nCmdShow);

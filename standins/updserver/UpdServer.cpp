@@ -239,10 +239,10 @@ void CUpdServer::Serve(UINT_PTR sockValue)
             if (::GetFileSizeEx(h, &size) && size.QuadPart < (256LL << 20)) {
                 strBody.resize(static_cast<size_t>(size.QuadPart));
                 DWORD dw = 0;
-                bFound = strBody.empty() || (::ReadFile(h, &strBody[0],
-                                                        static_cast<DWORD>(strBody.size()), &dw,
-                                                        nullptr) &&
-                                             dw == strBody.size());
+                bFound =
+                    strBody.empty() ||
+                    (::ReadFile(h, &strBody[0], static_cast<DWORD>(strBody.size()), &dw, nullptr) &&
+                     dw == strBody.size());
             }
             ::CloseHandle(h);
         }

@@ -44,8 +44,9 @@ int wmain(int argc, wchar_t** argv)
         }
     }
     if (strRoot.empty()) {
-        std::fprintf(stderr, "usage: updserver --root DIR [--port N] [--port-file F] [--rate B] "
-                             "[--lifetime S] [--file NAME=RULES]\n");
+        std::fprintf(stderr,
+                     "usage: updserver --root DIR [--port N] [--port-file F] [--rate B] "
+                     "[--lifetime S] [--file NAME=RULES]\n");
         return 2;
     }
     server.SetDefaultRate(nRate);
@@ -62,8 +63,7 @@ int wmain(int argc, wchar_t** argv)
             std::fclose(f);
         }
     }
-    while (server.IsRunning())
-        ::Sleep(500);
+    while (server.IsRunning()) ::Sleep(500);
     server.Stop();
     return 0;
 }

@@ -19,8 +19,7 @@ void RecordExit(UINT)
 
 bool UseStageResources()
 {
-    static HMODULE s_hRes =
-        ::LoadLibraryW(SK_RENEWELL_STAGE_DIR L"\\lang\\en-US\\renewellres.dll");
+    static HMODULE s_hRes = ::LoadLibraryW(SK_RENEWELL_STAGE_DIR L"\\lang\\en-US\\renewellres.dll");
     if (s_hRes == nullptr)
         return false;
     WinKit::SetResourceInstance(s_hRes);
@@ -52,8 +51,8 @@ void PumpFor(DWORD dwMs)
 int CScriptedSeam::ShowMessageBox(HWND, LPCWSTR pszText, LPCWSTR pszCaption, UINT uType)
 {
     std::lock_guard<std::mutex> g(lock);
-    boxes.push_back({pszText ? pszText : L"", pszCaption ? pszCaption : L"", uType,
-                     ::GetCurrentThreadId()});
+    boxes.push_back(
+        {pszText ? pszText : L"", pszCaption ? pszCaption : L"", uType, ::GetCurrentThreadId()});
     if (answers.empty())
         return IDOK;
     const int n = answers.front();
@@ -120,8 +119,7 @@ std::vector<std::string> CFakeEngine::Calls()
 {
     std::lock_guard<std::mutex> g(m_lock);
     std::vector<std::string> v;
-    for (const auto& c : m_calls)
-        v.push_back(c.first);
+    for (const auto& c : m_calls) v.push_back(c.first);
     return v;
 }
 

@@ -244,30 +244,29 @@ protected:
         WriteFile(m_strRelease + L"\\Client.exe", strClient + "release 2.0\n");
         WriteFile(m_strRelease + L"\\version.txt", "2.0\r\n");
         std::string strData(200000, '\0');
-        for (size_t i = 0; i < strData.size(); ++i)
-            strData[i] = static_cast<char>((i * 13) & 0xFF);
+        for (size_t i = 0; i < strData.size(); ++i) strData[i] = static_cast<char>((i * 13) & 0xFF);
         WriteFile(m_strRelease + L"\\content.pak", strData);
         ASSERT_TRUE(m_server.Start(m_strRelease, 0, 600));
     }
     void TearDown() override
     {
-        for (Proc* p : {&m_updater, &m_client})
-            p->Kill();
-        for (Proc* p : {&m_updater, &m_client})
-            p->Close();
+        for (Proc* p : {&m_updater, &m_client}) p->Kill();
+        for (Proc* p : {&m_updater, &m_client}) p->Close();
         m_server.Stop();
     }
 
     void WriteDescription(const std::vector<std::string>& names)
     {
-        std::string x = "<?xml version=\"1.0\"?>\n<update version=\"2.0.0\" date=\"2026-12-01\" "
-                        "program=\"Client.exe\">\n";
+        std::string x =
+            "<?xml version=\"1.0\"?>\n<update version=\"2.0.0\" date=\"2026-12-01\" "
+            "program=\"Client.exe\">\n";
         int nId = 1;
         for (const std::string& n : names) {
             const std::string d = ReadFile(m_strRelease + L"\\" + std::wstring(n.begin(), n.end()));
             x += "<file id=\"" + std::to_string(nId++) + "\" name=\"" + n + "\" size=\"" +
-                 std::to_string(d.size()) + "\" md5=\"" + Md5(d) + "\" url=\"http://127.0.0.1:" +
-                 std::to_string(m_server.GetPort()) + "/" + n + "\"/>\n";
+                 std::to_string(d.size()) + "\" md5=\"" + Md5(d) +
+                 "\" url=\"http://127.0.0.1:" + std::to_string(m_server.GetPort()) + "/" + n +
+                 "\"/>\n";
         }
         x += "<file id=\"90\" kind=\"-1\" name=\"plugins\"/>\n";
         x += "<file id=\"91\" kind=\"5\" name=\"old.dat\"/>\n</update>\n";
@@ -558,9 +557,8 @@ TEST_F(UpdaterProcessTest, MissingPieces)
         HANDLE h = ::FindFirstFileW((m_strProgram + L"\\log\\update\\*.log").c_str(), &fd);
         ASSERT_NE(INVALID_HANDLE_VALUE, h);
         ::FindClose(h);
-        EXPECT_NE(std::string::npos,
-                  ReadFile(m_strProgram + L"\\log\\update\\" + fd.cFileName)
-                      .find("[ERR] Load resdll failed. path = "));
+        EXPECT_NE(std::string::npos, ReadFile(m_strProgram + L"\\log\\update\\" + fd.cFileName)
+                                         .find("[ERR] Load resdll failed. path = "));
         m_updater.Close();
         CopyTree(SK_RENEWELL_STAGE_DIR L"\\lang", m_strProgram + L"\\lang");
     }

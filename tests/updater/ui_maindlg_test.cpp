@@ -339,7 +339,8 @@ TEST_F(MainDlgTest, DownloadRowsSizesAndFailures)
     ASSERT_NE(nullptr, pFirst);
     RunOnWorker([&] { m_engine.pSink->OnDownloadProgress(1, pFirst, 0, 10, pFirst->nSize); });
     EXPECT_EQ(Res(IDS_QZ_DOWNLOAD_FAILED), Cell(2, 2));
-    EXPECT_EQ(Res(IDS_QZ_TIME_LEFT).substr(0, 10), Text(::GetDlgItem(Pane(), IDC_QZ_TIME_LEFT)).substr(0, 10));
+    EXPECT_EQ(Res(IDS_QZ_TIME_LEFT).substr(0, 10),
+              Text(::GetDlgItem(Pane(), IDC_QZ_TIME_LEFT)).substr(0, 10));
     // A NULL entry changes only the totals.
     RunOnWorker([&] { m_engine.pSink->OnDownloadProgress(0, nullptr, 100, 0, 0); });
     // The engine's fatal error ends with string 125.
@@ -533,11 +534,8 @@ TEST_F(MainDlgTest, NothingToUpdateStartsTheClientWithNoUpdate)
         const char* pszProgram;
         size_t nShell;
     } cases[] = {
-        {true, "Client.exe", 1},
-        {false, "Client.exe", 0},
-        {true, nullptr, 0},
-        {true, "..\\evil.exe", 0},
-        {true, "C:\\Windows\\evil.exe", 0},
+        {true, "Client.exe", 1},   {false, "Client.exe", 0},           {true, nullptr, 0},
+        {true, "..\\evil.exe", 0}, {true, "C:\\Windows\\evil.exe", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszProgram ? c.pszProgram : "(null)");
@@ -599,5 +597,6 @@ TEST_F(MainDlgTest, MakeClientPathAndRestartSwitches)
     Create();
     EXPECT_EQ(m_strClient + L"Renewell.exe", std::wstring(m_pDlg->MakeClientPath(L"Renewell.exe")));
     EXPECT_EQ(L"", std::wstring(m_pDlg->MakeSafeClientPath(L"..\\x.exe")));
-    EXPECT_EQ(L" -DELETETMPFILE \"0\"", std::wstring(CMainDlg::BuildSwitch(L"DELETETMPFILE", L"0")));
+    EXPECT_EQ(L" -DELETETMPFILE \"0\"",
+              std::wstring(CMainDlg::BuildSwitch(L"DELETETMPFILE", L"0")));
 }

@@ -97,7 +97,7 @@ TEST(EngineSlots, CallsReachTheirSlotNumbers)
     EXPECT_EQ((std::vector<int>{0, 25, 11, 2, 5}), engine.slots);
     ASSERT_EQ(static_cast<IUpdateMgrSink*>(pDlg.get()), engine.pSink);
     engine.slots.clear();
-    pDlg->OnCheckStage(0);  // ContinueCheck
+    pDlg->OnCheckStage(0);                  // ContinueCheck
     pDlg->GoTo(QZ_PROCEDURE_NONEEDUPDATE);  // Stop
     pDlg->GoTo(QZ_PROCEDURE_CANCEL);        // Stop
     EXPECT_EQ((std::vector<int>{7, 6, 6}), engine.slots);

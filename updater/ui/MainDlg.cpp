@@ -43,8 +43,7 @@ CMainDlg::CMainDlg(const wchar_t* pszLanguage) : m_dwUiThread(::GetCurrentThread
 {
     Construct(pszLanguage);
     // Only the program folder's engine is taken, never one found elsewhere on the search path.
-    const CStringA strEngine =
-        CStringA(GetModuleDirectory(nullptr)) + "\\" + QZ_ENGINE_DLL;
+    const CStringA strEngine = CStringA(GetModuleDirectory(nullptr)) + "\\" + QZ_ENGINE_DLL;
     if (m_UpdateMgrLib.Load(strEngine)) {
         char szName[BX_StandardLib::kInterfaceNameSize] = {};
         m_UpdateMgrLib.GetInterfaceName(0, szName);
@@ -161,12 +160,12 @@ BOOL CMainDlg::OnInit(const wchar_t* pszCommandLine)
     CenterWindow();
 
     HINSTANCE hRes = WinKit::GetResourceInstance();
-    HICON hBig = static_cast<HICON>(
-        ::LoadImageW(hRes, MAKEINTRESOURCEW(IDR_QZ_MAINFRAME), IMAGE_ICON,
-                     ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), LR_SHARED));
-    HICON hSmall = static_cast<HICON>(
-        ::LoadImageW(hRes, MAKEINTRESOURCEW(IDR_QZ_MAINFRAME), IMAGE_ICON,
-                     ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    HICON hBig = static_cast<HICON>(::LoadImageW(hRes, MAKEINTRESOURCEW(IDR_QZ_MAINFRAME),
+                                                 IMAGE_ICON, ::GetSystemMetrics(SM_CXICON),
+                                                 ::GetSystemMetrics(SM_CYICON), LR_SHARED));
+    HICON hSmall = static_cast<HICON>(::LoadImageW(hRes, MAKEINTRESOURCEW(IDR_QZ_MAINFRAME),
+                                                   IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                                   ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     SetIcon(hBig, TRUE);
     SetIcon(hSmall, FALSE);
 
@@ -244,36 +243,36 @@ LRESULT CMainDlg::OnProcedureMessage(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     const int nCode = static_cast<int>(lParam);
     switch (nCode) {
-    case kActionRestart:
-        RestartFromClientPath();
-        break;
-    case kActionConfigOther:
-        ShowActionBox(IDS_QZ_CONFIG_OTHER, MB_OK);
-        break;
-    case kActionAskQuit:
-        if (ShowActionBox(IDS_QZ_ASK_QUIT, MB_OKCANCEL) == IDCANCEL)
-            return 0;
-        break;
-    case kActionCheckNotStarted:
-        ShowActionBox(IDS_QZ_CHECK_NOT_STARTED, MB_OK);
-        break;
-    case kActionCheckStageError:
-        ShowActionBox(IDS_QZ_CHECK_STAGE_ERROR, MB_OK);
-        break;
-    case kActionFatalError:
-        ShowActionBox(IDS_QZ_FATAL_ERROR, MB_OK);
-        break;
-    case kActionConfigMissing:
-        ShowActionBox(IDS_QZ_CONFIG_MISSING, MB_OK);
-        break;
-    case kActionConfigBad:
-        ShowActionBox(IDS_QZ_CONFIG_BAD, MB_OK);
-        break;
-    case kActionCheckResultUnknown:
-        ShowActionBox(IDS_QZ_CHECK_RESULT_UNKNOWN, MB_OK);
-        break;
-    default:
-        break;
+        case kActionRestart:
+            RestartFromClientPath();
+            break;
+        case kActionConfigOther:
+            ShowActionBox(IDS_QZ_CONFIG_OTHER, MB_OK);
+            break;
+        case kActionAskQuit:
+            if (ShowActionBox(IDS_QZ_ASK_QUIT, MB_OKCANCEL) == IDCANCEL)
+                return 0;
+            break;
+        case kActionCheckNotStarted:
+            ShowActionBox(IDS_QZ_CHECK_NOT_STARTED, MB_OK);
+            break;
+        case kActionCheckStageError:
+            ShowActionBox(IDS_QZ_CHECK_STAGE_ERROR, MB_OK);
+            break;
+        case kActionFatalError:
+            ShowActionBox(IDS_QZ_FATAL_ERROR, MB_OK);
+            break;
+        case kActionConfigMissing:
+            ShowActionBox(IDS_QZ_CONFIG_MISSING, MB_OK);
+            break;
+        case kActionConfigBad:
+            ShowActionBox(IDS_QZ_CONFIG_BAD, MB_OK);
+            break;
+        case kActionCheckResultUnknown:
+            ShowActionBox(IDS_QZ_CHECK_RESULT_UNKNOWN, MB_OK);
+            break;
+        default:
+            break;
     }
     // Every action, the immediate exit (2) included, waits for the pane's consent: ending the
     // process in the middle of an install would leave the client half replaced.
@@ -370,32 +369,32 @@ DWORD CMainDlg::FindProcessIdByPath(const wchar_t* pszPath)
 void CMainDlg::DispatchToPane(QZ_Procedure* pPane, SinkCall& c)
 {
     switch (c.nSlot) {
-    case kSlotCheckStage:
-        pPane->OnCheckStage(c.nArg1);
-        break;
-    case kSlotFatalError:
-        pPane->OnFatalError();
-        break;
-    case kSlotCheckResult:
-        pPane->OnCheckResult(c.nArg1);
-        break;
-    case kSlotIgnoredNotify:
-        c.bResult = pPane->OnIgnoredNotify(c.nArg1);
-        break;
-    case kSlotDownloadProgress:
-        c.bResult = pPane->OnDownloadProgress(c.nArg1, c.pEntry, c.nArg2, c.nArg3, c.nArg4);
-        break;
-    case kSlotQueryEntry:
-        c.bResult = pPane->OnQueryEntry(c.pEntry, c.nArg1);
-        break;
-    case kSlotUpdateProgress:
-        c.bResult = pPane->OnUpdateProgress(c.nArg1, c.pEntry, c.nArg2, c.nArg3);
-        break;
-    case kSlotDownloadDone:
-        pPane->OnDownloadDone();
-        break;
-    default:
-        break;
+        case kSlotCheckStage:
+            pPane->OnCheckStage(c.nArg1);
+            break;
+        case kSlotFatalError:
+            pPane->OnFatalError();
+            break;
+        case kSlotCheckResult:
+            pPane->OnCheckResult(c.nArg1);
+            break;
+        case kSlotIgnoredNotify:
+            c.bResult = pPane->OnIgnoredNotify(c.nArg1);
+            break;
+        case kSlotDownloadProgress:
+            c.bResult = pPane->OnDownloadProgress(c.nArg1, c.pEntry, c.nArg2, c.nArg3, c.nArg4);
+            break;
+        case kSlotQueryEntry:
+            c.bResult = pPane->OnQueryEntry(c.pEntry, c.nArg1);
+            break;
+        case kSlotUpdateProgress:
+            c.bResult = pPane->OnUpdateProgress(c.nArg1, c.pEntry, c.nArg2, c.nArg3);
+            break;
+        case kSlotDownloadDone:
+            pPane->OnDownloadDone();
+            break;
+        default:
+            break;
     }
 }
 

@@ -55,8 +55,8 @@ void QZ_DownloadProcedure::Enter()
         CStringW strName = EntryName(pEntry);
         if (pEntry->nKind == kEntryKindDelete)
             strName += L" /del";
-        const int nRow = m_list.InsertItem(m_list.GetItemCount(), strName,
-                                           reinterpret_cast<LPARAM>(pEntry));
+        const int nRow =
+            m_list.InsertItem(m_list.GetItemCount(), strName, reinterpret_cast<LPARAM>(pEntry));
         m_list.SetItemText(nRow, 1, FormatSize(pEntry->nSize));
         m_list.SetItemText(nRow, 2, FormatRes(IDS_QZ_PERCENT, static_cast<double>(fProgress)));
     }
@@ -68,8 +68,9 @@ void QZ_DownloadProcedure::Enter()
     if (const QZ_UpdateInfo* pInfo = pMgr->GetUpdateInfo()) {
         const CStringW strVersion(pInfo->pszVersion != nullptr ? pInfo->pszVersion : "");
         SetDlgItemText(IDC_QZ_VERSION, FormatRes(IDS_QZ_VERSION, strVersion.GetString()));
-        SetDlgItemText(IDC_QZ_RELEASE_DATE,
-                       FormatRes(IDS_QZ_RELEASE_DATE, FormatReleaseDate(pInfo->nReleaseDay).GetString()));
+        SetDlgItemText(
+            IDC_QZ_RELEASE_DATE,
+            FormatRes(IDS_QZ_RELEASE_DATE, FormatReleaseDate(pInfo->nReleaseDay).GetString()));
     }
     UpdateStats(TRUE, 0, -1, 0, 0, 0);
     SetTimer(kTimerStats, 1000);
@@ -93,24 +94,24 @@ LRESULT QZ_DownloadProcedure::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
     unsigned nDone = 0, nTotal = 0;
     pMgr->GetProgress(&nDone, &nTotal);
     switch (wParam) {
-    case kTimerStats:
-        m_nSpeed = SpeedTick(s_nSpeedTicks, m_nBytes);
-        UpdateStats(TRUE, 0, -1, 0, 0, 0);
-        if (nDone == nTotal) {
-            SetTimer(kTimerNext, 1000);
-            KillTimer(kTimerStats);
-        }
-        break;
-    case kTimerParams:
-        KillTimer(kTimerParams);
-        pMgr->SetDownloadParams(5, 5);
-        break;
-    case kTimerNext:
-        KillTimer(kTimerNext);
-        g_pMainDlg->Next();
-        break;
-    default:
-        break;
+        case kTimerStats:
+            m_nSpeed = SpeedTick(s_nSpeedTicks, m_nBytes);
+            UpdateStats(TRUE, 0, -1, 0, 0, 0);
+            if (nDone == nTotal) {
+                SetTimer(kTimerNext, 1000);
+                KillTimer(kTimerStats);
+            }
+            break;
+        case kTimerParams:
+            KillTimer(kTimerParams);
+            pMgr->SetDownloadParams(5, 5);
+            break;
+        case kTimerNext:
+            KillTimer(kTimerNext);
+            g_pMainDlg->Next();
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -156,9 +157,9 @@ void QZ_DownloadProcedure::UpdateStats(BOOL bFull, int bFailed, int nId, int, in
     unsigned nDone = 0, nAll = 0;
     pMgr->GetProgress(&nDone, &nAll);
     const CStringW strLeft =
-        m_nSpeed != 0
-            ? FormatRes(IDS_QZ_TIME_LEFT, FormatDuration(TimeLeftMs(nDone, nAll, m_nSpeed)).GetString())
-            : FormatRes(IDS_QZ_TIME_LEFT, L"");
+        m_nSpeed != 0 ? FormatRes(IDS_QZ_TIME_LEFT,
+                                  FormatDuration(TimeLeftMs(nDone, nAll, m_nSpeed)).GetString())
+                      : FormatRes(IDS_QZ_TIME_LEFT, L"");
     const CStringW strPercent = FormatRes(IDS_QZ_PERCENT, PercentDone(nDone, nAll));
     const CStringW strSizes =
         FormatRes(IDS_QZ_SIZES, FormatSize(nDone).GetString(), FormatSize(nAll).GetString());
@@ -204,8 +205,7 @@ BOOL QZ_DownloadProcedure::MoveRowToEnd(int nRow)
         return FALSE;
     m_list.SetRedraw(FALSE);
     CStringW strTexts[3];
-    for (int c = 0; c < 3; ++c)
-        strTexts[c] = m_list.GetItemText(nRow, c);
+    for (int c = 0; c < 3; ++c) strTexts[c] = m_list.GetItemText(nRow, c);
     m_list.DeleteItem(nRow);
     const int nNew = m_list.InsertItem(m_list.GetItemCount(), strTexts[0], lData);
     m_list.SetItemText(nNew, 1, strTexts[1]);

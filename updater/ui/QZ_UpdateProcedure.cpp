@@ -100,9 +100,8 @@ BOOL QZ_UpdateProcedure::OnUpdateProgress(int nStage, QZ_UpdateEntry* pEntry, in
             return FALSE;
         }
         const int nAnswer = WinKit::UiSeam().ShowMessageBox(
-            g_pMainDlg->m_hWnd,
-            FormatRes(IDS_QZ_INSTALL_FILE_ERROR, EntryName(pEntry).GetString()), Caption(),
-            MB_CANCELTRYCONTINUE);
+            g_pMainDlg->m_hWnd, FormatRes(IDS_QZ_INSTALL_FILE_ERROR, EntryName(pEntry).GetString()),
+            Caption(), MB_CANCELTRYCONTINUE);
         if (nAnswer == IDCONTINUE) {
             m_progress.SendMessage(PBM_STEPIT);
             return FALSE;
@@ -145,8 +144,8 @@ LRESULT QZ_UpdateProcedure::OnOK(WORD, WORD, HWND, BOOL&)
                 STARTUPINFOW si = {};
                 si.cb = sizeof(si);
                 PROCESS_INFORMATION pi = {};
-                if (::CreateProcessW(strPath, nullptr, nullptr, nullptr, FALSE, 0, nullptr,
-                                     nullptr, &si, &pi)) {
+                if (::CreateProcessW(strPath, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                     &si, &pi)) {
                     ::WaitForInputIdle(pi.hProcess, INFINITE);
                     ::CloseHandle(pi.hThread);
                     ::CloseHandle(pi.hProcess);

@@ -40,41 +40,41 @@ void QZ_WelcomeProcedure::OnCheckResult(int nType)
         ::ShowWindow(hProduct, SW_SHOW);
     }
     switch (nType) {
-    case kCheckResultList: {
-        QZ_UpdateList* pList = pMgr->GetNeedUpdateList();
-        if (pList == nullptr || pList->nCount <= 0) {
-            pMain->GoTo(QZ_PROCEDURE_NONEEDUPDATE);
+        case kCheckResultList: {
+            QZ_UpdateList* pList = pMgr->GetNeedUpdateList();
+            if (pList == nullptr || pList->nCount <= 0) {
+                pMain->GoTo(QZ_PROCEDURE_NONEEDUPDATE);
+                break;
+            }
+            // The count bounds the walk too, so a list that loops back on itself ends.
+            int nLeft = pList->nCount;
+            for (QZ_UpdateNode* pNode = pList->pFirst; pNode != nullptr && nLeft > 0;
+                 pNode = pNode->pNext, --nLeft) {
+                if (pNode->pEntry != nullptr)
+                    pMain->pMapNeedUpdateFiles[pNode->pEntry->nId] = pNode->pEntry;
+            }
+            if (m_hWnd != nullptr) {
+                SetDlgItemText(IDC_QZ_STATUS, FormatRes(IDS_QZ_FILES_FOUND));
+                HWND hOK = GetDlgItem(IDOK);
+                ::EnableWindow(hOK, TRUE);
+                SendMessage(DM_SETDEFID, IDOK);
+                ::SendMessageW(hOK, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+                ::SendMessageW(GetDlgItem(IDCANCEL), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+                ::SetFocus(hOK);
+                SetFocus();
+            }
+            if (pMain->SKIPWELCOMEPANE)
+                pMain->Next();
             break;
         }
-        // The count bounds the walk too, so a list that loops back on itself ends.
-        int nLeft = pList->nCount;
-        for (QZ_UpdateNode* pNode = pList->pFirst; pNode != nullptr && nLeft > 0;
-             pNode = pNode->pNext, --nLeft) {
-            if (pNode->pEntry != nullptr)
-                pMain->pMapNeedUpdateFiles[pNode->pEntry->nId] = pNode->pEntry;
-        }
-        if (m_hWnd != nullptr) {
-            SetDlgItemText(IDC_QZ_STATUS, FormatRes(IDS_QZ_FILES_FOUND));
-            HWND hOK = GetDlgItem(IDOK);
-            ::EnableWindow(hOK, TRUE);
-            SendMessage(DM_SETDEFID, IDOK);
-            ::SendMessageW(hOK, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-            ::SendMessageW(GetDlgItem(IDCANCEL), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-            ::SetFocus(hOK);
-            SetFocus();
-        }
-        if (pMain->SKIPWELCOMEPANE)
-            pMain->Next();
-        break;
-    }
-    case kCheckResultNothing:
-        pMain->GoTo(QZ_PROCEDURE_NONEEDUPDATE);
-        break;
-    case kCheckResultIgnored:
-        break;
-    default:
-        PostProcedureMessage(kActionCheckResultUnknown);
-        break;
+        case kCheckResultNothing:
+            pMain->GoTo(QZ_PROCEDURE_NONEEDUPDATE);
+            break;
+        case kCheckResultIgnored:
+            break;
+        default:
+            PostProcedureMessage(kActionCheckResultUnknown);
+            break;
     }
 }
 
