@@ -17,6 +17,8 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 # scripts/demo.sh camtuner: the settings tool's demo (scripts/demo-camtuner.sh).
 if [ "${1:-}" = camtuner ]; then exec "$ROOT/scripts/demo-camtuner.sh" "${@:2}"; fi
+# scripts/demo.sh updater: the updater's demo (scripts/demo-updater.sh).
+if [ "${1:-}" = updater ]; then exec "$ROOT/scripts/demo-updater.sh" "${@:2}"; fi
 export SK_LC_ALL=${SK_LC_ALL:-zh_CN.UTF-8}
 export SK_WINEPREFIX=${SK_WINEPREFIX:-${SK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/scrollkeep-build}/wineprefix-demo}
 "$ROOT/scripts/setup.sh"

@@ -3,8 +3,8 @@
 #pragma once
 
 // Strings.
-#define IDS_QZ_CAPTION 101           // window title, caption of every box
-#define IDS_QZ_START_CLIENT 110      // %s product name
+#define IDS_QZ_CAPTION 101       // window title, caption of every box
+#define IDS_QZ_START_CLIENT 110  // %s product name
 #define IDS_QZ_HOURS 111
 #define IDS_QZ_MINUTES 112
 #define IDS_QZ_SECONDS 113
@@ -16,28 +16,28 @@
 #define IDS_QZ_ASK_QUIT 126
 #define IDS_QZ_CHECK_STAGE_OK 127
 #define IDS_QZ_COL_NAME 128
-#define IDS_QZ_VERSION 129           // %s version
-#define IDS_QZ_RELEASE_DATE 130      // %s date
-#define IDS_QZ_TIME_LEFT 131         // %s duration
-#define IDS_QZ_SIZES 132             // %s done, %s total
-#define IDS_QZ_SPEED 133             // %s size per second
-#define IDS_QZ_PERCENT 134           // %f percent
+#define IDS_QZ_VERSION 129       // %s version
+#define IDS_QZ_RELEASE_DATE 130  // %s date
+#define IDS_QZ_TIME_LEFT 131     // %s duration
+#define IDS_QZ_SIZES 132         // %s done, %s total
+#define IDS_QZ_SPEED 133         // %s size per second
+#define IDS_QZ_PERCENT 134       // %f percent
 #define IDS_QZ_COL_SIZE 135
 #define IDS_QZ_COL_STATUS 136
 #define IDS_QZ_INSTALL_DONE 137
-#define IDS_QZ_INSTALLING 138        // %s file name
+#define IDS_QZ_INSTALLING 138          // %s file name
 #define IDS_QZ_INSTALL_FILE_ERROR 139  // %s file name
 #define IDS_QZ_DOWNLOAD_FAILED 140
 #define IDS_QZ_CONFIG_OTHER 141
 #define IDS_QZ_CHECK_RESULT_UNKNOWN 142
 #define IDS_QZ_FILES_FOUND 143
 #define IDS_QZ_CHECKING 144
-#define IDS_QZ_PRODUCT 146           // %s product name
-#define IDS_QZ_CLIENT_RUNNING 147    // %s product name
+#define IDS_QZ_PRODUCT 146         // %s product name
+#define IDS_QZ_CLIENT_RUNNING 147  // %s product name
 #define IDS_QZ_DEFAULT_PRODUCT 148
 #define IDS_QZ_BUSY_INSTALLING 149
 #define IDS_QZ_INSTALL_FAILED 150
-#define IDS_QZ_REBOOT 151            // %s product name
+#define IDS_QZ_REBOOT 151  // %s product name
 
 // Icon, menu, accelerator table of the main window.
 #define IDR_QZ_MAINFRAME 101

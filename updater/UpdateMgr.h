@@ -23,9 +23,9 @@
 #include "WinKit/Strings.h"
 
 struct QZ_UpdateEntry {
-    int nId;             // unique among the entries of one description
-    int nKind;           // kEntryKind*
-    unsigned nSize;      // bytes
+    int nId;         // unique among the entries of one description
+    int nKind;       // kEntryKind*
+    unsigned nSize;  // bytes
     int nReserved;
     const char* pszName;  // path relative to the client folder
 };
@@ -93,16 +93,16 @@ constexpr int kLoadConfigBad = 8;
 
 class IUpdateMgrSink {
 public:
-    virtual void OnCheckStage(int nError) = 0;                      // 0
-    virtual void OnFatalError() = 0;                                // 1
-    virtual void OnCheckResult(int nType) = 0;                      // 2
-    virtual BOOL OnIgnoredNotify(int nCode) = 0;                    // 3
+    virtual void OnCheckStage(int nError) = 0;    // 0
+    virtual void OnFatalError() = 0;              // 1
+    virtual void OnCheckResult(int nType) = 0;    // 2
+    virtual BOOL OnIgnoredNotify(int nCode) = 0;  // 3
     virtual BOOL OnDownloadProgress(int bFailed, QZ_UpdateEntry* pEntry, int nBytes, int nCurrent,
-                                    int nTotal) = 0;                // 4
+                                    int nTotal) = 0;                    // 4
     virtual BOOL OnQueryEntry(QZ_UpdateEntry* pEntry, int nParam) = 0;  // 5
     virtual BOOL OnUpdateProgress(int nStage, QZ_UpdateEntry* pEntry, int nParam1,
-                                  int nParam2) = 0;                 // 6: TRUE retries an error
-    virtual void OnDownloadDone() = 0;                              // 7
+                                  int nParam2) = 0;  // 6: TRUE retries an error
+    virtual void OnDownloadDone() = 0;               // 7
 };
 
 class IUpdateMgr {

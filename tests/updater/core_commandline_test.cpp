@@ -91,8 +91,7 @@ TEST(UpdaterCommandLine, LongLineKeepsEveryPair)
 {
     CStringW strLine(L"R.exe");
     CStringW strLong;
-    for (int i = 0; i < 5000; ++i)
-        strLong += L'x';
+    for (int i = 0; i < 5000; ++i) strLong += L'x';
     for (int i = 0; i < 40; ++i) {
         strLine += L" -UNKNOWN";
         strLine += L" \"";

@@ -89,8 +89,7 @@ TEST(UpdaterPaths, NormalizePathCutsAndAddsTheSlash)
     EXPECT_EQ(L"", W(NormalizePathText(L"", TRUE)));
     // A path longer than the buffer never overruns it.
     std::wstring strLong(L"C:\\");
-    while (strLong.size() < 3000)
-        strLong += L"abcdefghij\\";
+    while (strLong.size() < 3000) strLong += L"abcdefghij\\";
     const CStringW s = NormalizePathText(strLong.c_str(), TRUE);
     EXPECT_LE(s.GetLength(), 2048);
 }
@@ -179,8 +178,7 @@ TEST(CrashDump, FileNames)
     EXPECT_EQ("C:\\p\\log\\dmp\\General\\2011.04.02 09.05.07 0012.dmp",
               A(MakeDumpFileName("C:\\p", kDumpGeneral, t, 0x18012u)));
     const char* kinds[] = {"General", "Crash", "HighCpu", "Hang", "Exception"};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_STREQ(kinds[i], DumpKindFolder(i));
+    for (int i = 0; i < 5; ++i) EXPECT_STREQ(kinds[i], DumpKindFolder(i));
     EXPECT_STREQ("", DumpKindFolder(5));
 }
 
@@ -224,7 +222,7 @@ TEST(ProcessSearch, FindsItselfOnlyByItsOwnPath)
     ASSERT_GE(nFound, 1u);
     EXPECT_NE(ids + nFound, std::find(ids, ids + nFound, ::GetCurrentProcessId()));
     EXPECT_GE(FindProcessesByPath(szSelf, nullptr, 0), 1u);  // counting only
-    EXPECT_EQ(1u, FindProcessesByPath(szSelf, ids, 1));       // stops at the limit
+    EXPECT_EQ(1u, FindProcessesByPath(szSelf, ids, 1));      // stops at the limit
     CStringW strLower(szSelf);
     strLower.MakeLower();
     EXPECT_GE(FindProcessesByPath(strLower, ids, 8), 1u);

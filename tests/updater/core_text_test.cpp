@@ -25,9 +25,9 @@ const SizeCase kSizes[] = {
     {1024, L"1KB"},
     {1048575, L"1023KB"},
     {1048576, L"1.0MB"},
-    {1610612736, L"1.5GB"},    // 1.5 x 2^30
-    {1073741823, L"1.0GB"},    // 2^30 - 1 rounds to 1.0 in single precision
-    {1342177280, L"1.3GB"},    // 1.25 GB: the runtime rounds half away from zero
+    {1610612736, L"1.5GB"},  // 1.5 x 2^30
+    {1073741823, L"1.0GB"},  // 2^30 - 1 rounds to 1.0 in single precision
+    {1342177280, L"1.3GB"},  // 1.25 GB: the runtime rounds half away from zero
     {4294967295u, L"4.0GB"},
     {10000, L"9KB"},
 };
@@ -48,12 +48,8 @@ TEST(UpdaterText, FormatDurationTable)
         unsigned nMs;
         const wchar_t* pszText;
     } cases[] = {
-        {0, L"0s"},
-        {59999, L"59s"},
-        {60000, L"1m0s"},
-        {3600000, L"1h0s"},
-        {3661000, L"1h1m1s"},
-        {4294967295u, L"1193h2m47s"},
+        {0, L"0s"},         {59999, L"59s"},      {60000, L"1m0s"},
+        {3600000, L"1h0s"}, {3661000, L"1h1m1s"}, {4294967295u, L"1193h2m47s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nMs);
@@ -64,9 +60,8 @@ TEST(UpdaterText, FormatDurationTable)
 TEST(UpdaterText, FormatResFormatsAndCuts)
 {
     EXPECT_EQ(L"12.5%", W(FormatRes(IDS_QZ_PERCENT, 12.5)));
-    EXPECT_EQ(L"1.0MB of 2.0MB",
-              W(FormatRes(IDS_QZ_SIZES, FormatSize(1048576).GetString(),
-                          FormatSize(2097152).GetString())));
+    EXPECT_EQ(L"1.0MB of 2.0MB", W(FormatRes(IDS_QZ_SIZES, FormatSize(1048576).GetString(),
+                                             FormatSize(2097152).GetString())));
     EXPECT_EQ(L"9KB/s", W(FormatRes(IDS_QZ_SPEED, FormatSize(10 * 1000).GetString())));
     EXPECT_EQ(L"left ", W(FormatRes(IDS_QZ_TIME_LEFT, L"")));
     // Missing and empty strings give an empty text.

@@ -38,8 +38,8 @@ CStringA MakeDumpFileName(const char* pszProgramFolder, int nKind, const std::tm
 {
     CStringA s;
     s.Format("%s\\log\\dmp\\%s\\%04d.%02d.%02d %02d.%02d.%02d %04x.dmp", pszProgramFolder,
-             DumpKindFolder(nKind), t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-             t.tm_min, t.tm_sec, nRandom & 0x7FFF);
+             DumpKindFolder(nKind), t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+             t.tm_sec, nRandom & 0x7FFF);
     return s;
 }
 

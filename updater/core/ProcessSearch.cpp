@@ -94,8 +94,7 @@ DWORD FindProcessIdByPathImpl(const wchar_t* pszPath)
     for (DWORD i = 0; i < nIds; ++i) {
         if (ids[i] == 0 || ids[i] == dwSelf)
             continue;
-        CHandle hProcess(
-            ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]));
+        CHandle hProcess(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]));
         if (!hProcess.IsValid())
             continue;
         HMODULE hModule = nullptr;

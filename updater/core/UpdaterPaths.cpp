@@ -195,7 +195,6 @@ BOOL MakeDirAndWait(const char* pszPath)
         return FALSE;
     CStringW strWide(GetFullPathA(pszPath));
     ::SHCreateDirectory(nullptr, strWide);
-    for (int i = 0; i < 60 && !DirectoryExists(pszPath); ++i)
-        ::Sleep(50);
+    for (int i = 0; i < 60 && !DirectoryExists(pszPath); ++i) ::Sleep(50);
     return DirectoryExists(pszPath);
 }

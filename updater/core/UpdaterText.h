@@ -24,5 +24,6 @@ CStringW FormatSize(unsigned nBytes);
 // with 113.
 CStringW FormatDuration(unsigned nMilliseconds);
 
-// The release date of a day number as the base library writes it with "-"; "" for a day the calendar cannot hold.
+// The release date of a day number as the base library writes it with "-"; "" for a day the
+// calendar cannot hold.
 CStringW FormatReleaseDate(int nDays);
