@@ -34,7 +34,7 @@
 #include "UserID.h"
 #include "ViewerMessages.h"
 #include "WinKit/Frame.h"
-#include "WinKit/NcSkinFlag.h"
+#include "NcSkinFlag.h"
 #include "WinKit/UpdateUI.h"
 #include "WinNcSkinEx.h"
 
