@@ -1,5 +1,7 @@
 #include "FindDialog.h"
 
+#include "ViewerResources.h"
+
 #include "SearchRequest.h"
 
 #include "DialogBackground.h"
@@ -110,7 +112,7 @@ LRESULT CFindDialog::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     OnCategoryChange();
     if (HWND hEdit = GetDlgItem(1002))
         m_edtSearch.SubclassWindow(hEdit);
-    const CStringW strSearch = ResString(41);
+    const CStringW strSearch = ResString(IDS_SK_SEARCH_BUTTON);
     HWND hSearch = GetDlgItem(1003);
     if (hSearch != nullptr) {
         ::SetWindowTextW(hSearch, strSearch);
@@ -174,7 +176,7 @@ void CFindDialog::OnCategoryChange()
         return;
     combo.ResetContent();
     m_items.clear();
-    AddItem(ResString(34), CScrollkeepData::CSearchItem());
+    AddItem(ResString(IDS_SK_ALL), CScrollkeepData::CSearchItem());
     switch (WinKit::CComboBox(GetDlgItem(1000)).GetCurSel()) {
         case 1:
             FillPeers();
@@ -209,7 +211,7 @@ void CFindDialog::FillMeetingDates()
 {
     if (m_pData == nullptr)
         return;
-    const CStringW strFormat = ResString(37);
+    const CStringW strFormat = ResString(IDS_SK_DATE_FORMAT);
     int nLastDay = 0;
     bool bAny = false;
     for (int i = 0; i < m_pData->m_arrMeetings.GetSize(); ++i) {
@@ -291,7 +293,8 @@ void CFindDialog::DoSearch()
     m_strSearch = GetDlgItemText(1002);
     switch (CheckSearchText(m_strSearch)) {
         case kSearchTextEmpty:
-            WinKit::UiSeam().ShowMessageBox(m_hWnd, ResString(43), ResString(2),
+            WinKit::UiSeam().ShowMessageBox(m_hWnd, ResString(IDS_SK_SEARCH_EMPTY),
+                                            ResString(IDS_SK_BOX_CAPTION),
                                             MB_OK | MB_ICONINFORMATION);
             ::EnableWindow(hButton, TRUE);
             return;
@@ -315,8 +318,8 @@ void CFindDialog::DoSearch()
     request.strText = m_strSearch;
     if (::SendMessageW(GetParent(), WM_SK_SEARCH_REQUEST, reinterpret_cast<WPARAM>(&request), 0) ==
         0) {
-        WinKit::UiSeam().ShowMessageBox(m_hWnd, ResString(36), ResString(2),
-                                        MB_OK | MB_ICONINFORMATION);
+        WinKit::UiSeam().ShowMessageBox(m_hWnd, ResString(IDS_SK_SEARCH_BUSY),
+                                        ResString(IDS_SK_BOX_CAPTION), MB_OK | MB_ICONINFORMATION);
         // A search that runs enables the button when it ends; a refusal with none running
         // would leave it disabled for good.
         if (m_pData == nullptr || !m_pData->IsSearchRunning())

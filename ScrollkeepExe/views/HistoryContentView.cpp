@@ -1,5 +1,7 @@
 #include "HistoryContentView.h"
 
+#include "ViewerResources.h"
+
 #include "P2PHistoryView.h"
 #include "ScrollkeepData.h"
 #include "SearchResultView.h"
@@ -189,8 +191,9 @@ LRESULT CHistoryContentView::OnSearchDone(UINT, WPARAM, LPARAM, BOOL&)
     m_pSearchView->Refresh();
     const int nCount = m_pData != nullptr ? m_pData->m_arrSearchResults.GetSize() : 0;
     CStringW strText;
-    strText.Format(ResString(35), nCount);
-    WinKit::UiSeam().ShowMessageBox(m_hWnd, strText, ResString(2), MB_OK | MB_ICONINFORMATION);
+    strText.Format(ResString(IDS_SK_SEARCH_COUNT), nCount);
+    WinKit::UiSeam().ShowMessageBox(m_hWnd, strText, ResString(IDS_SK_BOX_CAPTION),
+                                    MB_OK | MB_ICONINFORMATION);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "LeftTreeView.h"
 
+#include "ViewerResources.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
@@ -137,8 +139,9 @@ void CLeftTreeView::Build()
         Rebuild();
         return;
     }
-    m_hTopRoot = InsertNode(new CPersonItem(this, CUserID(), ResString(82), kTreeImageRoot, 3),
-                            TVI_ROOT, TVI_LAST);
+    m_hTopRoot =
+        InsertNode(new CPersonItem(this, CUserID(), ResString(IDS_SK_ROOT_TOP), kTreeImageRoot, 3),
+                   TVI_ROOT, TVI_LAST);
     BuildRoots();
 }
 
@@ -158,13 +161,17 @@ void CLeftTreeView::BuildRoots()
     m_hPersonsRoot = m_hMeetingsRoot = m_hGroupsRoot = m_hSearchNode = m_hDeptRoot = nullptr;
     if (m_hTopRoot == nullptr)
         return;
-    m_hPersonsRoot = InsertNode(new CPersonItem(this, CUserID(), ResString(14), kTreeImageRoot),
-                                m_hTopRoot, TVI_LAST);
+    m_hPersonsRoot =
+        InsertNode(new CPersonItem(this, CUserID(), ResString(IDS_SK_ROOT_PERSONS), kTreeImageRoot),
+                   m_hTopRoot, TVI_LAST);
     m_hMeetingsRoot =
-        InsertNode(new CMeetDateItem(this, 0, ResString(15), kTreeImageRoot), m_hTopRoot, TVI_LAST);
+        InsertNode(new CMeetDateItem(this, 0, ResString(IDS_SK_ROOT_MEETINGS), kTreeImageRoot),
+                   m_hTopRoot, TVI_LAST);
     m_hGroupsRoot =
-        InsertNode(new CGroupItem(this, -1, ResString(47), kTreeImageRoot), m_hTopRoot, TVI_LAST);
-    m_hSearchNode = InsertNode(new CSearchItem(this, ResString(83)), m_hTopRoot, TVI_LAST);
+        InsertNode(new CGroupItem(this, -1, ResString(IDS_SK_ROOT_GROUPS), kTreeImageRoot),
+                   m_hTopRoot, TVI_LAST);
+    m_hSearchNode =
+        InsertNode(new CSearchItem(this, ResString(IDS_SK_ROOT_SEARCH)), m_hTopRoot, TVI_LAST);
     AddPersonNodes();
     AddMeetingsAndGroups();
     Expand(m_hTopRoot);
@@ -189,7 +196,7 @@ void CLeftTreeView::AddMeetingsAndGroups()
     m_bEnabled = true;
     if (m_pData == nullptr)
         return;
-    const CStringW strFormat = ResString(37);
+    const CStringW strFormat = ResString(IDS_SK_DATE_FORMAT);
     if (m_hMeetingsRoot != nullptr) {
         for (int nDay : BuildMeetingDays(m_pData->m_arrMeetings)) {
             InsertNode(new CMeetDateItem(this, nDay, FormatDayText(strFormat, nDay), kTreeImageDay),
@@ -365,7 +372,8 @@ void CLeftTreeView::AddMeetingDate(int nDay)
 {
     if (m_hMeetingsRoot == nullptr)
         return;
-    InsertNode(new CMeetDateItem(this, nDay, FormatDayText(ResString(37), nDay), kTreeImageDay),
+    InsertNode(new CMeetDateItem(this, nDay, FormatDayText(ResString(IDS_SK_DATE_FORMAT), nDay),
+                                 kTreeImageDay),
                m_hMeetingsRoot, TVI_FIRST);
     std::vector<std::pair<int, LPARAM>> days;
     for (HTREEITEM h = GetChildItem(m_hMeetingsRoot); h != nullptr; h = GetNextSiblingItem(h)) {
@@ -418,7 +426,7 @@ bool CLeftTreeView::RemoveGroup(int nGroup)
 
 int CLeftTreeView::Confirm(const wchar_t* pszText) const
 {
-    return WinKit::UiSeam().ShowMessageBox(m_hWnd, pszText, ResString(2),
+    return WinKit::UiSeam().ShowMessageBox(m_hWnd, pszText, ResString(IDS_SK_BOX_CAPTION),
                                            MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
 }
 
@@ -426,7 +434,8 @@ namespace {
 
 void TellRefused(HWND hWnd)
 {
-    WinKit::UiSeam().ShowMessageBox(hWnd, kDeleteRefusedText, ResString(2), MB_OK | MB_ICONWARNING);
+    WinKit::UiSeam().ShowMessageBox(hWnd, kDeleteRefusedText, ResString(IDS_SK_BOX_CAPTION),
+                                    MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
@@ -441,7 +450,7 @@ bool CLeftTreeView::DeleteSelectedPerson()
     if (!id.IsValid())
         return false;
     CStringW strText;
-    strText.Format(ResString(16), pNode->m_strText.GetString());
+    strText.Format(ResString(IDS_SK_ASK_DELETE_PERSON), pNode->m_strText.GetString());
     if (Confirm(strText) != IDOK)
         return false;
     if (!m_pData->DeleteP2PHistory(id)) {
@@ -457,7 +466,7 @@ bool CLeftTreeView::DeleteAllPersons()
 {
     if (m_hPersonsRoot == nullptr || m_pData == nullptr)
         return false;
-    if (Confirm(ResString(18)) != IDOK)
+    if (Confirm(ResString(IDS_SK_ASK_DELETE_ALL_PERSONS)) != IDOK)
         return false;
     if (!m_pData->DeleteAllP2PHistory()) {
         TellRefused(m_hWnd);
@@ -477,7 +486,7 @@ bool CLeftTreeView::DeleteAllSms()
 {
     if (m_pData == nullptr)
         return false;
-    if (Confirm(ResString(57)) != IDOK)
+    if (Confirm(ResString(IDS_SK_ASK_DELETE_ALL_SMS)) != IDOK)
         return false;
     if (!m_pData->DeleteAllSms()) {
         TellRefused(m_hWnd);
@@ -497,7 +506,7 @@ bool CLeftTreeView::DeleteSelectedMeetingDate()
     if (nDay == 0)
         return false;
     CStringW strText;
-    strText.Format(ResString(21), GetItemText(h).Left(256).GetString());
+    strText.Format(ResString(IDS_SK_ASK_DELETE_MEETING_DAY), GetItemText(h).Left(256).GetString());
     if (Confirm(strText) != IDOK)
         return false;
     if (!m_pData->DeleteMeetingsOfDay(BX_DateEx(nDay))) {
@@ -512,7 +521,7 @@ bool CLeftTreeView::DeleteAllMeetings()
 {
     if (m_hMeetingsRoot == nullptr || m_pData == nullptr)
         return false;
-    if (Confirm(ResString(23)) != IDOK)
+    if (Confirm(ResString(IDS_SK_ASK_DELETE_ALL_MEETINGS)) != IDOK)
         return false;
     if (!m_pData->DeleteAllMeetings()) {
         TellRefused(m_hWnd);
@@ -530,7 +539,7 @@ bool CLeftTreeView::DeleteSelectedGroup(int& nGroup, bool& bDayEmptied)
     CLeftTreeItem* pNode = NodeOf(h);
     if (pNode == nullptr || pNode->m_nKind != kNodeGroup)
         return false;
-    if (Confirm(ResString(54)) != IDOK)
+    if (Confirm(ResString(IDS_SK_ASK_DELETE_GROUP)) != IDOK)
         return false;
     nGroup = static_cast<CGroupItem*>(pNode)->m_nGroup;
     if (nGroup == -1)
@@ -549,7 +558,7 @@ bool CLeftTreeView::DeleteAllGroups()
 {
     if (m_hGroupsRoot == nullptr || m_pData == nullptr)
         return false;
-    if (Confirm(ResString(55)) != IDOK)
+    if (Confirm(ResString(IDS_SK_ASK_DELETE_ALL_GROUPS)) != IDOK)
         return false;
     if (!m_pData->DeleteAllGroups()) {
         TellRefused(m_hWnd);
@@ -575,7 +584,7 @@ bool WriteOwnerHeader(CScrollkeepData& data, FILE* pFile)
     if (!data.m_mapPeers.Lookup(data.m_ownerId, info))
         return true;
     CStringW strHeader;
-    strHeader.Format(ResString(10000), info.m_strAlias.GetString());
+    strHeader.Format(ResString(IDS_SK_ALL_EXPORT_HEADER), info.m_strAlias.GetString());
     return TextExport::Write(pFile, strHeader);
 }
 
@@ -601,7 +610,7 @@ void CLeftTreeView::ExportSelectedPerson()
     bool bOk = true;
     if (m_pData->LoadP2PDay(list, id, 0))
         bOk = m_pData->ExportP2PText(id, file.Get(), list);
-    ReportExportResult(m_hWnd, file.Finish(bOk), 20);
+    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_EXPORT_DONE);
 }
 
 void CLeftTreeView::ExportAllPersons()
@@ -632,7 +641,7 @@ void CLeftTreeView::ExportAllPersons()
         if (m_pData->LoadP2PDay(list, id, 0))
             bOk = m_pData->ExportP2PText(id, file.Get(), list);
     }
-    ReportExportResult(m_hWnd, file.Finish(bOk), 20);
+    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_EXPORT_DONE);
 }
 
 void CLeftTreeView::ExportSms()
@@ -640,8 +649,9 @@ void CLeftTreeView::ExportSms()
     if (m_pData == nullptr)
         return;
     CStringW strName;
-    strName.Format(L"%s(%s).txt", OwnerIdText(*m_pData).GetString(),
-                   TextExport::SafeFileNamePart(ResString(64), L"sms").GetString());
+    strName.Format(
+        L"%s(%s).txt", OwnerIdText(*m_pData).GetString(),
+        TextExport::SafeFileNamePart(ResString(IDS_SK_SMS_FILE_NAME), L"sms").GetString());
     CStringW strPath;
     if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
         return;
@@ -649,7 +659,7 @@ void CLeftTreeView::ExportSms()
     if (!file.Open(strPath))
         return;
     const bool bOk = m_pData->ExportAllSmsText(file.Get());
-    ReportExportResult(m_hWnd, file.Finish(bOk), 63);
+    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_SMS_EXPORT_DONE);
 }
 
 void CLeftTreeView::ExportMeetingsOfDate()
@@ -674,7 +684,7 @@ void CLeftTreeView::ExportMeetingsOfDate()
         if (meeting.m_dtStart.m_nDays == nDay)
             bOk = m_pData->ExportMeetingText(file.Get(), meeting);
     }
-    ReportExportResult(m_hWnd, file.Finish(bOk), 24);
+    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_MEETING_EXPORT_DONE);
 }
 
 void CLeftTreeView::ExportAllMeetings()
@@ -696,7 +706,7 @@ void CLeftTreeView::ExportAllMeetings()
     bool bOk = WriteOwnerHeader(*m_pData, file.Get());
     for (int i = 0; i < m_pData->m_arrMeetings.GetSize() && bOk; ++i)
         bOk = m_pData->ExportMeetingText(file.Get(), m_pData->m_arrMeetings[i]);
-    ReportExportResult(m_hWnd, file.Finish(bOk), 24);
+    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_MEETING_EXPORT_DONE);
 }
 
 void CLeftTreeView::ExportSelectedGroup()
@@ -722,7 +732,7 @@ void CLeftTreeView::ExportSelectedGroup()
     BX_List<CConvMsgRecord> list;
     m_pData->LoadGroupDay(list, nGroup, 0);
     const bool bOk = m_pData->ExportGroupText(nGroup, file.Get(), list);
-    ReportExportResult(m_hWnd, file.Finish(bOk), 52);
+    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_GROUP_EXPORT_DONE);
 }
 
 void CLeftTreeView::ExportAllGroups()
@@ -751,7 +761,7 @@ void CLeftTreeView::ExportAllGroups()
         m_pData->LoadGroupDay(list, static_cast<int>(nGroup), 0);
         bOk = m_pData->ExportGroupText(static_cast<int>(nGroup), file.Get(), list);
     }
-    ReportExportResult(m_hWnd, file.Finish(bOk), 52);
+    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_GROUP_EXPORT_DONE);
 }
 
 void CLeftTreeView::ReloadPersons()

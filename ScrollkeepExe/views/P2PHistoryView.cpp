@@ -1,5 +1,7 @@
 #include "P2PHistoryView.h"
 
+#include "ViewerResources.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -114,7 +116,7 @@ LRESULT CP2PByDateView::OnDayChosen(UINT, WPARAM wParam, LPARAM, BOOL&)
 
 CPeerDateList::CPeerDateList()
 {
-    m_strDateFormat.LoadString(37);
+    m_strDateFormat.LoadString(IDS_SK_DATE_FORMAT);
 }
 
 CPeerDateList::~CPeerDateList()
@@ -138,8 +140,8 @@ void CPeerDateList::InitColumns()
         SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL,
                     reinterpret_cast<LPARAM>(static_cast<HIMAGELIST>(m_images)));
     }
-    InsertColumn(0, ResString(25), LVCFMT_CENTER, 200);
-    InsertColumn(1, ResString(26), LVCFMT_LEFT, 500);
+    InsertColumn(0, ResString(IDS_SK_COLUMN_DATE), LVCFMT_CENTER, 200);
+    InsertColumn(1, ResString(IDS_SK_COLUMN_NAME), LVCFMT_LEFT, 500);
     HWND hHeader = GetHeader();
     if (hHeader != nullptr && m_wndHeader.SubclassWindow(hHeader))
         m_wndHeader.SetBitmap(kHeaderBitmap);
@@ -229,8 +231,8 @@ bool CPeerDateList::DeleteSelected()
         return false;
     const CStringW strDay = FormatDayText(m_strDateFormat, m_days[nSel]);
     CStringW strText;
-    strText.Format(ResString(27), strDay.GetString());
-    if (WinKit::UiSeam().ShowMessageBox(m_hWnd, strText, ResString(2),
+    strText.Format(ResString(IDS_SK_ASK_DELETE_PERSON_DAY), strDay.GetString());
+    if (WinKit::UiSeam().ShowMessageBox(m_hWnd, strText, ResString(IDS_SK_BOX_CAPTION),
                                         MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
         return false;
     const int nDay = m_days[nSel];
@@ -494,8 +496,8 @@ int CP2PHistoryView::ShowPage()
     if (nRows < 0 && !m_bFirstShow)
         return -1;  // busy: the caller puts the old page back
     ClearMessages(false);
-    const CStringW strSaid = ResString(13);
-    const CStringW strTyped = ResString(46);
+    const CStringW strSaid = ResString(IDS_SK_HEADER_SAID);
+    const CStringW strTyped = ResString(IDS_SK_SYSTEM_MESSAGE);
     const CStringW strPeer = m_pData->GetAlias(m_peer);
     const CStringW strOwner = m_pData->GetAlias(m_pData->m_ownerId);
     for (POSITION pos = list.GetTailPosition(); pos != nullptr;) {
@@ -555,8 +557,8 @@ LRESULT CP2PHistoryView::OnDeleteDay(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
         }
     }
     if (bPeerStillHasDay) {
-        WinKit::UiSeam().ShowMessageBox(m_hWnd, L"The history could not be deleted.", ResString(2),
-                                        MB_OK | MB_ICONWARNING);
+        WinKit::UiSeam().ShowMessageBox(m_hWnd, L"The history could not be deleted.",
+                                        ResString(IDS_SK_BOX_CAPTION), MB_OK | MB_ICONWARNING);
         return 2;
     }
     const bool bAfter = m_pData->HasP2PHistory(id);
@@ -580,7 +582,7 @@ LRESULT CP2PHistoryView::OnExportDay(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
     const int nDay = static_cast<int>(wParam);
     CStringW strName;
     m_pData->MakeP2PExportName(strName, id, nDay);
-    const CStringW strDefExt = ResString(80);
+    const CStringW strDefExt = ResString(IDS_SK_DEFAULT_EXTENSION);
     CStringW strPath;
     if (!ChooseTxtExportPath(m_hWnd, strName, strDefExt, strPath))
         return 0;
@@ -588,7 +590,7 @@ LRESULT CP2PHistoryView::OnExportDay(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
     if (!file.Open(strPath))
         return 1;
     const bool bOk = m_pData->ExportP2PDayText(id, file.Get(), nDay);
-    ReportExportResult(m_hWnd, file.Finish(bOk), 20);
+    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_EXPORT_DONE);
     return 1;
 }
 

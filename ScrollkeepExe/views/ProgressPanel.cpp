@@ -1,5 +1,7 @@
 #include "ProgressPanel.h"
 
+#include "ViewerResources.h"
+
 #include "MemBitmapDC.h"
 #include "WinKit/Strings.h"
 
@@ -73,7 +75,7 @@ LRESULT CProgressPanel::OnEraseBkgnd(UINT, WPARAM wParam, LPARAM, BOOL&)
     ::FillRect(mem, &rc, hFill);
     ::DeleteObject(hFill);
     CStringW strText;
-    strText.LoadString(77);
+    strText.LoadString(IDS_SK_PROGRESS_PANEL);
     HGDIOBJ hOldFont = ::SelectObject(mem, m_hFont);
     ::SetBkColor(mem, kPanelFill);
     ::SetTextColor(mem, RGB(0, 0, 0));

@@ -1,5 +1,7 @@
 #include "SearchResultView.h"
 
+#include "ViewerResources.h"
+
 #include <initializer_list>
 
 #include "MessageRuns.h"
@@ -46,9 +48,9 @@ CStringW FormatResultHeader(const CStringW& strAlias, const CStringW& strSaid, i
 
 CSearchResultList::CSearchResultList()
 {
-    m_strKinds[0] = ResString(14);
-    m_strKinds[1] = ResString(47);
-    m_strKinds[2] = ResString(15);
+    m_strKinds[0] = ResString(IDS_SK_ROOT_PERSONS);
+    m_strKinds[1] = ResString(IDS_SK_ROOT_GROUPS);
+    m_strKinds[2] = ResString(IDS_SK_ROOT_MEETINGS);
 }
 
 CSearchResultList::~CSearchResultList()
@@ -74,10 +76,10 @@ void CSearchResultList::Init()
         SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL,
                     reinterpret_cast<LPARAM>(static_cast<HIMAGELIST>(m_images)));
     }
-    InsertColumn(0, ResString(31), LVCFMT_LEFT, 150);
-    InsertColumn(1, ResString(73), LVCFMT_LEFT, 150);
-    InsertColumn(2, ResString(68), LVCFMT_LEFT, 150);
-    InsertColumn(3, ResString(33), LVCFMT_LEFT, 600);
+    InsertColumn(0, ResString(IDS_SK_COLUMN_SENDER), LVCFMT_LEFT, 150);
+    InsertColumn(1, ResString(IDS_SK_COLUMN_KIND), LVCFMT_LEFT, 150);
+    InsertColumn(2, ResString(IDS_SK_COLUMN_TIME), LVCFMT_LEFT, 150);
+    InsertColumn(3, ResString(IDS_SK_COLUMN_MESSAGE), LVCFMT_LEFT, 600);
     HWND hHeader = GetHeader();
     if (hHeader != nullptr && m_wndHeader.SubclassWindow(hHeader))
         m_wndHeader.SetBitmap(kHeaderBitmap);
@@ -146,7 +148,8 @@ LRESULT CSearchResultList::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, BOOL& 
             ::ScreenToClient(m_hWnd, &hit.pt);
             SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
             if (hit.iItem >= 0 && hit.iItem < GetItemCount() && (hit.flags & LVHT_ONITEM) != 0)
-                ::PostMessageW(g_hMainWnd, WM_SK_SEARCH_RESULT_OPEN, static_cast<WPARAM>(hit.iItem), 0);
+                ::PostMessageW(g_hMainWnd, WM_SK_SEARCH_RESULT_OPEN, static_cast<WPARAM>(hit.iItem),
+                               0);
             return 0;
         }
         default:
@@ -224,7 +227,7 @@ LRESULT CSearchResultView::OnShowResult(UINT, WPARAM wParam, LPARAM, BOOL&)
         return 0;
     const CSearchResult& result = m_pData->m_arrSearchResults[nIndex];
     const CStringW strHeader =
-        FormatResultHeader(m_pData->GetAlias(result.m_idSender), ResString(13),
+        FormatResultHeader(m_pData->GetAlias(result.m_idSender), ResString(IDS_SK_HEADER_SAID),
                            result.m_dtSend.m_nDays, result.m_dtSend.m_Time.m_nTime);
     CStringW strBody = result.m_strText;
     strBody += L"\r\n\r\n";

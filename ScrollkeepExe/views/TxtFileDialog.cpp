@@ -1,5 +1,7 @@
 #include "TxtFileDialog.h"
 
+#include "ViewerResources.h"
+
 #include <wchar.h>
 
 #include "WinKit/UiSeam.h"
@@ -40,7 +42,7 @@ CStringW WithTxtExtension(const wchar_t* pszName)
 
 CStringW MakeTxtFilter()
 {
-    CStringW s = ResString(19);
+    CStringW s = ResString(IDS_SK_TEXT_FILTER);
     s += L"(*.txt)|*.txt|";
     return s;
 }
@@ -97,7 +99,7 @@ bool CTxtExportFile::Finish(bool bWritersOk)
 
 void ReportExportResult(HWND hWndOwner, bool bOk, UINT nDoneID)
 {
-    const CStringW strCaption = ResString(2);
+    const CStringW strCaption = ResString(IDS_SK_BOX_CAPTION);
     if (bOk) {
         WinKit::UiSeam().ShowMessageBox(hWndOwner, ResString(nDoneID), strCaption,
                                         MB_OK | MB_ICONINFORMATION);

@@ -1,0 +1,361 @@
+// The content view with its person-to-person and search panes, the search worker, the page bar
+// and the search bar.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "FindDialog.h"
+#include "HistoryContentView.h"
+#include "P2PHistoryView.h"
+#include "PageBar.h"
+#include "SearchResultView.h"
+#include "ViewerMessages.h"
+#include "win_views_support.h"
+
+using namespace viewtest;
+using skdb_test::Day;
+using skdb_test::Owner;
+using skdb_test::PeerA;
+using skdb_test::PeerB;
+
+namespace {
+
+class ContentTest : public ViewsTest {
+protected:
+    void SetUp() override { ViewsTest::SetUp(); }
+    void TearDown() override
+    {
+        if (m_content.IsWindow())
+            m_content.DestroyWindow();
+        ViewsTest::TearDown();
+    }
+    void CreateContent()
+    {
+        m_content.SetData(m_pData.get());
+        RECT rc = {0, 0, 800, 600};
+        ASSERT_NE(nullptr, m_content.Create(m_main, &rc, nullptr, WS_CHILD | WS_VISIBLE));
+        m_content.RefreshAll();
+    }
+    bool Visible(HWND h) const { return h != nullptr && ::IsWindowVisible(h) != FALSE; }
+    // A history whose peer A has nMessages on 2008-03-01 and B shares that day.
+    void OpenBusyDay(int nMessages)
+    {
+        auto w = NewHistory();
+        w->Begin();
+        w->Peer(Owner(), "Me", false);
+        w->Peer(PeerA(), "Alice", true);
+        w->Peer(PeerB(), "Bob", true);
+        for (int i = 0; i < nMessages; ++i) {
+            char szTime[32];
+            ::wsprintfA(szTime, "2008-03-01 %02d:%02d:%02d", i / 3600, i / 60 % 60, i % 60);
+            w->P2PMsg(PeerA(), i % 2 ? Owner() : PeerA(), szTime, std::to_wstring(i).c_str());
+        }
+        w->P2PMsg(PeerA(), PeerA(), "2008-03-02 08:00:00", L"second day");
+        w->P2PMsg(PeerB(), PeerB(), "2008-03-01 12:00:00", L"b");
+        w->P2PDate(2008, 3, 1, "234567,345678");
+        w->P2PDate(2008, 3, 2, "234567");
+        w->Commit();
+        w.reset();
+        m_pData = OpenData(true);
+    }
+
+    CHistoryContentView m_content;
+};
+
+TEST_F(ContentTest, SwitchViewShowsOnePane)
+{
+    OpenStandard();
+    CreateContent();
+    HWND hP2P = m_content.GetP2PView()->m_hWnd;
+    HWND hSearch = m_content.GetSearchView()->m_hWnd;
+    EXPECT_TRUE(Visible(hP2P));
+    m_content.SwitchView(kViewSearch | kViewSelectFlag, 0);
+    EXPECT_TRUE(Visible(hP2P)) << "the tree's selecting form changes nothing";
+    m_content.SwitchView(kViewSearch, 0);
+    EXPECT_TRUE(Visible(hSearch));
+    EXPECT_FALSE(Visible(hP2P));
+    m_content.SwitchView(8, 0);
+    EXPECT_EQ(kViewSearch, m_content.GetShownKind());
+    EXPECT_TRUE(Visible(hSearch));
+    m_content.SwitchView(kViewPersonsRoot, 0);
+    EXPECT_TRUE(Visible(hP2P));
+    EXPECT_FALSE(Visible(hSearch));
+}
+
+TEST_F(ContentTest, FirstPersonsSwitchNeitherResendsNorResets)
+{
+    OpenStandard();
+    CreateContent();
+    PumpPending();  // the date list's first day reaches the peer list
+    CP2PHistoryView& p2p = *m_content.GetP2PView();
+    PageState before = p2p.GetBarState();
+    m_content.SwitchView(kViewPersonsRoot, 0);
+    PumpPending();
+    EXPECT_EQ(before.nCurPage, p2p.GetBarState().nCurPage);
+    // A later switch sends the peer list's selection again: the newest day's latest peer shows.
+    m_content.SwitchView(kViewPersonsRoot, 0);
+    PumpPending();
+    EXPECT_EQ(kPageModeP2P, p2p.GetBarState().nMode);
+    EXPECT_EQ(Day(2008, 3, 3).m_nDays, p2p.GetPageQuery().m_nDay);
+}
+
+TEST_F(ContentTest, PersonPaneOpensOnTheLastPage)
+{
+    OpenBusyDay(450);
+    CreateContent();
+    CP2PHistoryView& p2p = *m_content.GetP2PView();
+    const CUserID peer = PeerA();
+    EXPECT_EQ(1, p2p.SendMessage(WM_SK_SHOW_CONVERSATION, Day(2008, 3, 1).m_nDays,
+                                 reinterpret_cast<LPARAM>(&peer)));
+    PageState state = p2p.GetBarState();
+    EXPECT_EQ(3, state.nCurPage);
+    EXPECT_EQ(3, state.nTotalPages);
+    EXPECT_EQ(1, state.bFirst);
+    EXPECT_EQ(0, state.bLast);
+    EXPECT_EQ(kPageModeP2P, state.nMode);
+
+    state.nCurPage = 1;
+    EXPECT_EQ(1, p2p.SendMessage(WM_SK_GOTO_PAGE, reinterpret_cast<WPARAM>(&state), 0));
+    EXPECT_EQ(1, p2p.GetBarState().nCurPage);
+    EXPECT_EQ(1, p2p.GetBarState().bNext);
+    EXPECT_EQ(0, p2p.GetBarState().bFirst);
+    EXPECT_EQ(0, p2p.SendMessage(WM_SK_GOTO_PAGE, reinterpret_cast<WPARAM>(&state), 0))
+        << "the page shown is not loaded again";
+
+    // Day 0 empties the bar and keeps the mode.
+    EXPECT_EQ(0, p2p.SendMessage(WM_SK_SHOW_CONVERSATION, 0, 0));
+    EXPECT_EQ(0, p2p.GetBarState().nTotalPages);
+    EXPECT_EQ(kPageModeP2P, p2p.GetBarState().nMode);
+    EXPECT_EQ(1, p2p.SendMessage(WM_SK_RESET_PAGES, kPageModeP2P, 0));
+    EXPECT_EQ(kPageModeP2P, p2p.GetBarState().nMode);
+}
+
+TEST_F(ContentTest, ExactlyOnePageDisablesEveryButton)
+{
+    OpenBusyDay(200);
+    CreateContent();
+    CP2PHistoryView& p2p = *m_content.GetP2PView();
+    const CUserID peer = PeerA();
+    p2p.SendMessage(WM_SK_SHOW_CONVERSATION, Day(2008, 3, 1).m_nDays,
+                    reinterpret_cast<LPARAM>(&peer));
+    const PageState& state = p2p.GetBarState();
+    EXPECT_EQ(1, state.nTotalPages);
+    EXPECT_EQ(0, state.bFirst + state.bPrevious + state.bNext + state.bLast);
+}
+
+TEST_F(ContentTest, DayDeletesAskTheIndex)
+{
+    OpenBusyDay(3);
+    CreateContent();
+    const CUserID peerA = PeerA();
+    const CUserID peerB = PeerB();
+    m_content.SwitchView(kViewPerson, reinterpret_cast<LPARAM>(&peerA));
+    CP2PHistoryView& p2p = *m_content.GetP2PView();
+    CPeerDateList& dates = p2p.GetPeerDateList();
+    ASSERT_EQ(2u, dates.GetDays().size());
+    CDateListCtrl& byDate = p2p.GetByDateView().GetDateList();
+    ASSERT_EQ(2u, byDate.GetDays().size());
+
+    // A day that B shares: its row goes, the browser keeps the day.
+    ASSERT_EQ(Day(2008, 3, 2).m_nDays, dates.GetDays()[0]);
+    dates.SelectDay(Day(2008, 3, 1));
+    EXPECT_TRUE(dates.DeleteSelected());
+    ASSERT_EQ(1u, dates.GetDays().size());
+    EXPECT_EQ(2u, byDate.GetDays().size());
+    EXPECT_TRUE(m_main.Of(WM_SK_PERSON_HISTORY_CHANGED).empty());
+
+    // The peer's only day: 5043 with lParam 0, the rows stay; the browser drops the day.
+    EXPECT_TRUE(dates.DeleteSelected());
+    const std::vector<Received> gone = m_main.Of(WM_SK_PERSON_HISTORY_CHANGED);
+    ASSERT_EQ(1u, gone.size());
+    EXPECT_EQ(0, gone[0].lParam);
+    EXPECT_EQ(PeerA(), gone[0].id);
+    EXPECT_EQ(1u, dates.GetDays().size());
+    EXPECT_EQ(1u, byDate.GetDays().size());
+
+    // Cancel deletes nothing and answers false.
+    m_content.SwitchView(kViewPerson, reinterpret_cast<LPARAM>(&peerB));
+    m_seam.m_nBoxAnswer = IDCANCEL;
+    EXPECT_FALSE(dates.DeleteSelected());
+    EXPECT_TRUE(m_pData->HasP2PHistory(PeerB()));
+}
+
+TEST_F(ContentTest, SearchCountsAndRefusesWhileRunning)
+{
+    OpenStandard();
+    CreateContent();
+    const CScrollkeepData::CSearchItem all;
+    ASSERT_TRUE(m_content.StartSearch(0, all, L"a"));
+    EXPECT_FALSE(m_content.StartSearch(0, all, L"b")) << "one search at a time";
+    EXPECT_EQ(0, m_content.GetSearchView()->GetList().GetItemCount())
+        << "no rows while the worker owns the array";
+    ASSERT_TRUE(PumpUntil([this] { return !m_seam.m_boxes.empty(); }));
+    const int nHits = m_pData->m_arrSearchResults.GetSize();
+    EXPECT_GT(nHits, 0);
+    CStringW strCount;
+    strCount.Format(Res(35), nHits);
+    EXPECT_EQ(strCount, m_seam.m_boxes[0].strText);
+    EXPECT_EQ(nHits, m_content.GetSearchView()->GetList().GetItemCount());
+    EXPECT_EQ(1u, m_main.Of(WM_SK_SEARCH_FINISHED).size());
+
+    // No hits: the box says 0.
+    m_seam.m_boxes.clear();
+    ASSERT_TRUE(m_content.StartSearch(1, CScrollkeepData::CSearchItem(PeerA()), L"no such text"));
+    ASSERT_TRUE(PumpUntil([this] { return !m_seam.m_boxes.empty(); }));
+    strCount.Format(Res(35), 0);
+    EXPECT_EQ(strCount, m_seam.m_boxes[0].strText);
+    EXPECT_EQ(0, m_content.GetSearchView()->GetList().GetItemCount());
+}
+
+TEST_F(ContentTest, ClosingDuringASearchWaitsForTheWorker)
+{
+    OpenBusyDay(3000);
+    CreateContent();
+    ASSERT_TRUE(m_content.StartSearch(0, CScrollkeepData::CSearchItem(), L"1"));
+    m_content.DestroyWindow();
+    EXPECT_FALSE(m_content.IsSearchRunning());
+    EXPECT_FALSE(m_pData->IsSearchRunning());
+    m_pData.reset();  // the worker is gone: freeing the store is safe
+}
+
+TEST_F(ContentTest, ResultCellsReadTheArray)
+{
+    OpenStandard();
+    CreateContent();
+    ASSERT_TRUE(m_content.StartSearch(1, CScrollkeepData::CSearchItem(), L"a1"));
+    ASSERT_TRUE(PumpUntil([this] { return !m_seam.m_boxes.empty(); }));
+    CSearchResultList& list = m_content.GetSearchView()->GetList();
+    ASSERT_EQ(1, list.GetItemCount());
+    EXPECT_STREQ(L"Me", list.GetItemText(0, 0).GetString()) << "the sender's alias";
+    EXPECT_STREQ(Res(14).GetString(), list.GetItemText(0, 1).GetString());
+    EXPECT_STREQ(L"2008-03-01 08:00:00", list.GetItemText(0, 2).GetString());
+    EXPECT_STREQ(L"a1 hello", list.GetItemText(0, 3).GetString());
+    m_content.ClearSearchResults();
+    EXPECT_EQ(0, list.GetItemCount());
+}
+
+class SearchBarTest : public ViewsTest {
+protected:
+    void SetUp() override
+    {
+        ViewsTest::SetUp();
+        OpenStandard();
+        m_bar.SetData(m_pData.get());
+        ASSERT_NE(nullptr, m_bar.Create(m_main));
+    }
+    void TearDown() override
+    {
+        if (m_bar.IsWindow())
+            m_bar.DestroyWindow();
+        ViewsTest::TearDown();
+    }
+    void Type(const CStringW& s) { ::SetDlgItemTextW(m_bar, 1002, s); }
+    bool ButtonEnabled() const { return ::IsWindowEnabled(::GetDlgItem(m_bar, 1003)) != FALSE; }
+
+    CFindDialog m_bar;
+};
+
+TEST_F(SearchBarTest, TextLengths)
+{
+    Type(L"");
+    m_bar.DoSearch();
+    ASSERT_EQ(1u, m_seam.m_boxes.size());
+    EXPECT_EQ(Res(43), m_seam.m_boxes[0].strText);
+    EXPECT_TRUE(ButtonEnabled());
+    EXPECT_TRUE(m_main.Of(WM_SK_SEARCH_REQUEST).empty());
+
+    CStringW s;
+    for (int i = 0; i < 129; ++i) s += L'x';
+    Type(s);
+    m_bar.DoSearch();
+    EXPECT_EQ(1, m_seam.m_nBeeps);
+    EXPECT_TRUE(m_main.Of(WM_SK_SEARCH_REQUEST).empty());
+    EXPECT_TRUE(ButtonEnabled());
+
+    m_main.m_onSearchRequest = [](WPARAM) { return 1; };
+    Type(s.Left(128));
+    m_bar.DoSearch();
+    EXPECT_EQ(1u, m_main.Of(WM_SK_SEARCH_REQUEST).size());
+    EXPECT_EQ(128, m_main.m_strRequestText.GetLength());
+    EXPECT_FALSE(ButtonEnabled()) << "enabled again when the search ends";
+}
+
+TEST_F(SearchBarTest, EnterSearchesAndSelectsTheText)
+{
+    m_main.m_onSearchRequest = [](WPARAM) { return 1; };
+    Type(L"hello");
+    ::SendMessageW(::GetDlgItem(m_bar, 1002), WM_CHAR, 13, 0);
+    EXPECT_EQ(1u, m_main.Of(WM_SK_SEARCH_REQUEST).size());
+    DWORD dwStart = 0;
+    DWORD dwEnd = 0;
+    ::SendMessageW(::GetDlgItem(m_bar, 1002), EM_GETSEL, reinterpret_cast<WPARAM>(&dwStart),
+                   reinterpret_cast<LPARAM>(&dwEnd));
+    EXPECT_EQ(0u, dwStart);
+    EXPECT_EQ(5u, dwEnd);
+}
+
+TEST_F(SearchBarTest, PresetKeepsTheWholeIdAndARefusalEnablesTheButton)
+{
+    const CUserID pair = skdb_test::PeerPair();
+    m_bar.SendMessage(WM_SK_SEARCH_PRESET, reinterpret_cast<WPARAM>(&pair), 1);
+    EXPECT_EQ(1, static_cast<int>(::SendDlgItemMessageW(m_bar, 1000, CB_GETCURSEL, 0, 0)));
+    EXPECT_GT(static_cast<int>(::SendDlgItemMessageW(m_bar, 1001, CB_GETCURSEL, 0, 0)), 0);
+    Type(L"p1");
+    m_bar.DoSearch();  // the recording main window answers 0: refused
+    EXPECT_EQ(1, m_main.m_nRequestCategory);
+    EXPECT_EQ(pair.GetPart1(), m_main.m_requestItem.m_dwPart1);
+    EXPECT_EQ(pair.GetPart2(), m_main.m_requestItem.m_dwPart2);
+    ASSERT_EQ(1u, m_seam.m_boxes.size());
+    EXPECT_EQ(Res(36), m_seam.m_boxes[0].strText);
+    EXPECT_TRUE(ButtonEnabled()) << "no search runs: the button is usable again";
+
+    // The persons root: category 1, the first item, item 0.
+    m_bar.SendMessage(WM_SK_SEARCH_PRESET, 0, 1);
+    EXPECT_EQ(0, static_cast<int>(::SendDlgItemMessageW(m_bar, 1001, CB_GETCURSEL, 0, 0)));
+    m_bar.DoSearch();
+    EXPECT_TRUE(m_main.m_requestItem.IsAll());
+
+    // A meeting day.
+    const int nDay = Day(2008, 3, 2).m_nDays;
+    m_bar.SendMessage(WM_SK_SEARCH_PRESET, reinterpret_cast<WPARAM>(&nDay), 3);
+    m_bar.DoSearch();
+    EXPECT_EQ(2, m_main.m_nRequestCategory);
+    EXPECT_EQ(nDay, m_main.m_requestItem.GetNumber());
+}
+
+class PageBarTest : public ViewsTest {};
+
+TEST_F(PageBarTest, ButtonsFollowTheStateAndTheLabelWidthTheLanguage)
+{
+    for (int nLanguage : {0, 2}) {
+        CPageBar bar;
+        bar.SetLanguage(nLanguage);
+        ASSERT_NE(nullptr, bar.Create(m_main));
+        bar.SetWindowPos(nullptr, 0, 0, 400, 25, SWP_NOZORDER);
+        RECT rc = {};
+        ::GetWindowRect(::GetDlgItem(bar, 1007), &rc);
+        EXPECT_EQ(nLanguage == 2 ? 25 : 18, rc.right - rc.left);
+        for (int nID = 204; nID <= 207; ++nID)
+            EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(bar, nID)));
+        PageState state = {1, 1, 0, 0, 3, 3, kPageModeP2P};
+        bar.SetPageState(state);
+        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(bar, 204)));
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(bar, 207)));
+        wchar_t sz[16] = {};
+        ::GetDlgItemTextW(bar, 1006, sz, 16);
+        EXPECT_STREQ(L"3", sz);
+        // Next on the last page and an edit above the total are ignored.
+        bar.SendMessage(WM_COMMAND, 206, 0);
+        ::SetDlgItemTextW(bar, 1006, L"9");
+        ::SendMessageW(::GetDlgItem(bar, 1006), WM_CHAR, 13, 0);
+        EXPECT_EQ(3, bar.GetPageState().nCurPage);
+        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(bar, 204)));
+        bar.DestroyWindow();
+    }
+}
+
+}  // namespace
