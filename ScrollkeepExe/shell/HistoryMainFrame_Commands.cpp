@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include "ScrollkeepData.h"
+#include "SearchRequest.h"
 #include "StoreHost.h"
 #include "ViewerResources.h"
 #include "WinKit/FileDialog.h"
@@ -452,7 +453,14 @@ LRESULT CHistoryMainFrame::OnMeetingDateAdded(UINT, WPARAM wParam, LPARAM, BOOL&
     return 0;
 }
 
-LRESULT CHistoryMainFrame::OnSearchRequest(UINT, WPARAM, LPARAM, BOOL&)
+LRESULT CHistoryMainFrame::OnSearchRequest(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
-    return 0;
+    const auto* pRequest = reinterpret_cast<const SearchRequest*>(wParam);
+    if (pRequest == nullptr ||
+        !m_wndContent.StartSearch(pRequest->nCategory, pRequest->item, pRequest->strText)) {
+        return 0;
+    }
+    m_wndContent.SwitchView(kViewSearch, 0);
+    m_wndTree.SelectByKind(kViewSearch | kViewSelectFlag, 0);
+    return 1;
 }
