@@ -9,11 +9,16 @@ target_compile_options(sk_flags INTERFACE
   $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra>)
 target_link_options(sk_flags INTERFACE -static -static-libgcc -static-libstdc++)
 
-# sk_library(name SOURCES... [LIBS ...]) : a static layer library with our flags.
+# sk_library(name SOURCES... [LIBS ...] [PRIVATE_LIBS ...] [INCLUDES ...]) : a static layer
+# library with our flags. LIBS are what its headers expose (users compile against them too);
+# PRIVATE_LIBS only what its sources use (still linked into the program, never on users' paths).
 function(sk_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PRIVATE_LIBS;INCLUDES" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_link_libraries(${name} PUBLIC sk_flags ${A_LIBS})
+  if(A_PRIVATE_LIBS)
+    target_link_libraries(${name} PRIVATE ${A_PRIVATE_LIBS})
+  endif()
   if(A_INCLUDES)
     target_include_directories(${name} PUBLIC ${A_INCLUDES})
   endif()

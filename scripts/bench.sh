@@ -5,7 +5,9 @@
 # present), runs every operation of the store and its baseline under Wine, each in a process of its
 # own, prints the table and writes build/bench-results/bench-<time>.csv and .json (and latest.*).
 #
-# Usage: scripts/bench.sh [--regen] [scale...]     scales: 1e4 1e5 1e6 legacy (default: all)
+# Usage: scripts/bench.sh [--regen] [scale...]
+#   scales: 1e4 1e5 1e6 legacy (the default: all four), and 1e6-peers (10^6 messages among 20,000
+#   peers, open only: how the open grows with the peers)
 # Environment: SK_BUILD_ROOT (default build/), SK_JOBS (build jobs, default 2), SK_BENCH_RUNS
 # (timed runs per operation; default 7 at 1e4, 5 at 1e5 and for the legacy import, 3 at 1e6),
 # SK_BENCH_OPS (operations to run, default all).
@@ -24,8 +26,8 @@ scales=()
 for a in "$@"; do
   case "$a" in
     --regen) regen=1 ;;
-    1e4|1e5|1e6|legacy) scales+=("$a") ;;
-    *) echo "usage: $0 [--regen] [1e4|1e5|1e6|legacy ...]" >&2; exit 2 ;;
+    1e4|1e5|1e6|1e6-peers|legacy) scales+=("$a") ;;
+    *) echo "usage: $0 [--regen] [1e4|1e5|1e6|1e6-peers|legacy ...]" >&2; exit 2 ;;
   esac
 done
 [ ${#scales[@]} -gt 0 ] || scales=(1e4 1e5 1e6 legacy)
@@ -79,6 +81,7 @@ gen_args() {
     1e4) echo "--seed 4 --peers 50 --groups 5 --meetings 20 --messages 10000" ;;
     1e5) echo "--seed 5 --peers 500 --groups 20 --meetings 100 --messages 100000" ;;
     1e6) echo "--seed 6 --peers 5000 --groups 50 --meetings 500 --messages 1000000" ;;
+    1e6-peers) echo "--seed 8 --peers 20000 --groups 50 --meetings 500 --messages 1000000" ;;
     legacy) echo "--seed 7 --legacy only --legacy-peers 100 --legacy-messages 100000 --legacy-meetings 30" ;;
   esac
 }
@@ -120,11 +123,17 @@ txt="$resdir/bench-$stamp.txt"
 
 ops_of() {
   if [ "$1" = legacy ]; then echo legacy-import; return; fi
-  echo "${SK_BENCH_OPS:-open open-daily day page search-rare search-common export backup restore}"
+  if [ "$1" = 1e6-peers ]; then echo open; return; fi
+  echo "${SK_BENCH_OPS:-open open-daily day page search-rare search-common export export-write backup restore restore-unpack}"
+}
+# export-write and restore-unpack are second baselines (the bytes written alone, the unpacking
+# alone), beside the fair ones: no store side. export-write reads the export's work folder.
+impls_of() {
+  case "$1" in export-write|restore-unpack) echo base ;; *) echo store base ;; esac
 }
 runs_of() {
   if [ -n "${SK_BENCH_RUNS:-}" ]; then echo "$SK_BENCH_RUNS"; return; fi
-  case "$1" in 1e4) echo 7 ;; 1e6) echo 3 ;; *) echo 5 ;; esac
+  case "$1" in 1e4) echo 7 ;; 1e6|1e6-peers) echo 3 ;; *) echo 5 ;; esac
 }
 
 failed=0
@@ -137,14 +146,15 @@ for scale in "${scales[@]}"; do
   for op in $(ops_of "$scale"); do
     if [ "$scale" = legacy ] && [ "$op" != legacy-import ]; then continue; fi
     work="$dir/work-$op"
-    rm -rf "$work"
-    mkdir -p "$work"
+    # The write-only export baseline rewrites the bytes the export left in its work folder.
+    [ "$op" = export-write ] && work="$dir/work-export"
+    if [ "$op" != export-write ]; then rm -rf "$work"; mkdir -p "$work"; fi
     warmups=1
     # A restore at the largest scale takes long; its runs start from a fresh copy anyway.
     if [ "$scale" = 1e6 ] && [ "$op" = restore ]; then warmups=0; fi
     # The store's side first: the export's, the restore's and the import's baselines use what it
     # leaves in the work folder.
-    for impl in store base; do
+    for impl in $(impls_of "$op"); do
       echo "bench: $scale $op $impl"
       if ! brun run --op "$op" --impl "$impl" --scale "$scale" \
           --source "$(win "$dir/prog")" --work "$(win "$work")" "${params[@]}" \
@@ -155,7 +165,7 @@ for scale in "${scales[@]}"; do
       fi
     done
     # The work copies of the largest history take room; keep the results only.
-    rm -rf "$work"
+    if [ "$op" != export ]; then rm -rf "$work"; fi
   done
 done
 

@@ -14,7 +14,7 @@
 #include "ViewerCommandLine.h"
 #include "ViewerMessages.h"
 #include "WinKit/Menu.h"
-#include "WinKit/NcSkinFlag.h"
+#include "NcSkinFlag.h"
 #include "WinKit/UiSeam.h"
 
 namespace {

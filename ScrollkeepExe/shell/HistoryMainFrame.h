@@ -34,8 +34,8 @@
 #include "UserID.h"
 #include "ViewerMessages.h"
 #include "WinKit/Frame.h"
+#include "NcSkinFlag.h"
 #include "WinKit/Handle.h"
-#include "WinKit/NcSkinFlag.h"
 #include "WinKit/UpdateUI.h"
 #include "WinNcSkinEx.h"
 

@@ -496,6 +496,10 @@ HWND CLoginDlg::CreateMainFrameImpl(int nWhat, const CUserID& peer, DWORD dwKind
     if (m_dlgProgress.IsWindow())
         m_dlgProgress.DestroyWindow();
     frame.ShowWindow(SW_SHOWNORMAL);
+    // The day's backup copy runs on a thread of its own from now on: the login never waits for
+    // it, and the data manager stops it when the main window goes.
+    if (CScrollkeepData* pData = CScrollkeepData::GetInstance())
+        pData->StartDailyBackup();
 
     // A client start over a store that did not open still gets its window, and is told so.
     if (m_bStartedByClient != 0 && m_nOpenResult != 0) {

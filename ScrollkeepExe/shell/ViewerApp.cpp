@@ -10,7 +10,7 @@
 #include "ViewerCommandLine.h"
 #include "WinKit/MessageLoop.h"
 #include "WinKit/Module.h"
-#include "WinKit/NcSkinFlag.h"
+#include "NcSkinFlag.h"
 #include "WinKit/Strings.h"
 #include "WinKit/UiSeam.h"
 

@@ -2,7 +2,7 @@
 
 #include "WinKit/ImageList.h"
 #include "WinKit/Module.h"
-#include "WinKit/NcSkinFlag.h"
+#include "NcSkinFlag.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The baselines: the least work that gives the same answer as the store's operation, written with
 // plain SQLite, zlib and the C++ library, never with the store's classes. Their answers are hashed
 // the same way as the store's, so the table shows when the two disagree.
+#include <windows.h>
+
 #include <sqlite3.h>
 #include <zlib.h>
 
@@ -549,11 +551,36 @@ void MakeSearch(Config& cfg, Operation& o, const char* pszWhich)
     o.afterRun = [st] { st->hits.reset(); };
 }
 
-// ---- Export: the same bytes written ------------------------------------------------------------
+// ---- Export: the same rows read and formatted into the same bytes --------------------------------
+
+// "YYYY-MM-DD hh:mm:ss" of a stored time text, digits written by hand.
+void AppendTime(std::wstring& out, const char* p, size_t n)
+{
+    int nDate = 0, nTime = 0;
+    SplitTime(p, n, nDate, nTime);
+    const int parts[6] = {nDate / 10000, nDate / 100 % 100, nDate % 100,
+                          nTime / 10000, nTime / 100 % 100, nTime % 100};
+    const wchar_t seps[6] = {0, L'-', L'-', L' ', L':', L':'};
+    for (int i = 0; i < 6; ++i) {
+        if (seps[i] != 0)
+            out += seps[i];
+        const int v = parts[i];
+        if (i == 0) {
+            out += static_cast<wchar_t>(L'0' + v / 1000 % 10);
+            out += static_cast<wchar_t>(L'0' + v / 100 % 10);
+        }
+        out += static_cast<wchar_t>(L'0' + v / 10 % 10);
+        out += static_cast<wchar_t>(L'0' + v % 10);
+    }
+}
 
 struct ExportState {
-    std::string bytes;
+    std::string head;  // the file's head as the store wrote it (title from its resources)
+    std::string table;
     std::wstring path;
+    // Open before the timing starts, as the store's connection and alias cache are.
+    std::unique_ptr<CRawDb> db;
+    std::unordered_map<std::string, std::wstring> aliases;
 };
 
 void MakeExport(Config& cfg, Operation& o)
@@ -561,7 +588,105 @@ void MakeExport(Config& cfg, Operation& o)
     auto st = std::make_shared<ExportState>();
     o.prepareOnce = [&cfg, st](std::string& error) {
         st->path = cfg.work + L"export-base.txt";
-        if (!ReadWholeFile(cfg.work + L"export-store.txt", st->bytes)) {
+        st->table = "tbl" + cfg.Param("peer");
+        std::string bytes;
+        if (!ReadWholeFile(cfg.work + L"export-store.txt", bytes)) {
+            error = "the store's export is needed first (export-store.txt)";
+            return false;
+        }
+        // The head ends with the banner and one empty line; only the messages are timed.
+        const size_t nEnd = bytes.find("\r\n\r\n");
+        if (nEnd == std::string::npos) {
+            error = "no head in the store's export";
+            return false;
+        }
+        st->head = bytes.substr(0, nEnd + 4);
+        return PrepareWorkFolder(cfg, true, false, error);
+    };
+    o.prepareRun = [&cfg, st](std::string& error) {
+        st->db.reset(new CRawDb);
+        if (st->db->Open(cfg.LiveDb(), SQLITE_OPEN_READONLY) != SQLITE_OK) {
+            error = "cannot open the database";
+            return false;
+        }
+        st->aliases.clear();
+        CRawStmt stmt;
+        stmt.Prepare(st->db->Get(), "select UserID, UserAlias from tblIDAlias;");
+        while (stmt.Step() == SQLITE_ROW)
+            st->aliases[ColumnText(stmt, 0)] = Wide(ColumnText(stmt, 1));
+        return RemoveFile(st->path);
+    };
+    o.afterRun = [st] { st->db.reset(); };
+    o.measured = [st](std::string& error) {
+        CRawDb& db = *st->db;
+        const std::unordered_map<std::string, std::wstring>& aliases = st->aliases;
+        FILE* pFile = _wfopen(st->path.c_str(), L"wt");
+        if (pFile == nullptr) {
+            error = "cannot open " + Utf8(st->path);
+            return false;
+        }
+        // The head goes out as the store wrote it (its line ends are already CR LF).
+        std::string headLf;
+        for (size_t i = 0; i < st->head.size(); ++i)
+            if (st->head[i] != '\r')
+                headLf += st->head[i];
+        bool bOk = std::fwrite(headLf.data(), 1, headLf.size(), pFile) == headLf.size();
+        CRawStmt stmt;
+        if (stmt.Prepare(db.Get(), "select SenderID, SendTime, MsgContent from " + st->table +
+                                       ";") != SQLITE_OK) {
+            std::fclose(pFile);
+            error = "cannot read " + st->table;
+            return false;
+        }
+        std::wstring text;
+        std::string ansi;
+        while (bOk && stmt.Step() == SQLITE_ROW) {
+            const std::string sender = ColumnText(stmt, 0);
+            const unsigned char* pTime = sqlite3_column_text(stmt, 1);
+            text.assign(L"\n");
+            AppendTime(text, reinterpret_cast<const char*>(pTime),
+                       pTime ? static_cast<size_t>(sqlite3_column_bytes(stmt, 1)) : 0);
+            text += L"  (";
+            auto it = aliases.find(sender);
+            text += it != aliases.end() ? it->second : Wide(sender);
+            text += L") \n";
+            const std::wstring content = ColumnContent(stmt, 2);
+            for (size_t i = 0; i < content.size(); ++i) {
+                if (content[i] == L'\r') {
+                    text += L'\n';
+                    if (i + 1 < content.size() && content[i + 1] == L'\n')
+                        ++i;
+                } else {
+                    text += content[i];
+                }
+            }
+            text += L"\n\n";
+            const int n = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                                nullptr, 0, nullptr, nullptr);
+            ansi.resize(static_cast<size_t>(n));
+            ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &ansi[0], n,
+                                  nullptr, nullptr);
+            bOk = std::fwrite(ansi.data(), 1, ansi.size(), pFile) == ansi.size();
+        }
+        return std::fclose(pFile) == 0 && bOk;
+    };
+    o.answer = [st](Answer& a, std::string& error) {
+        if (!HashFile(st->path, a.digest, a.count)) {
+            error = "cannot read the written file";
+            return false;
+        }
+        a.note = "bytes written";
+        return true;
+    };
+}
+
+// The store's bytes written again: the earlier write-only baseline, kept beside the fair one.
+void MakeExportWrite(Config& cfg, Operation& o)
+{
+    auto st = std::make_shared<ExportState>();
+    o.prepareOnce = [&cfg, st](std::string& error) {
+        st->path = cfg.work + L"export-base.txt";
+        if (!ReadWholeFile(cfg.work + L"export-store.txt", st->head)) {
             error = "the store's export is needed first (export-store.txt)";
             return false;
         }
@@ -575,7 +700,7 @@ void MakeExport(Config& cfg, Operation& o)
             return false;
         }
         const bool bOk =
-            std::fwrite(st->bytes.data(), 1, st->bytes.size(), pFile) == st->bytes.size();
+            std::fwrite(st->head.data(), 1, st->head.size(), pFile) == st->head.size();
         return std::fclose(pFile) == 0 && bOk;
     };
     o.answer = [st](Answer& a, std::string& error) {
@@ -690,11 +815,96 @@ void MakeBackup(Config& cfg, Operation& o)
     };
 }
 
+// Reads every message row of a history file (person, meeting and group tables and the SMS table)
+// with plain SQL in one read transaction: the least any merge must look at. Counts the
+// conversation rows read (person, meeting and group messages).
+bool ReadEveryMessage(const std::wstring& path, long long& llRows, uint64_t& cbRead,
+                      std::string& error)
+{
+    CRawDb db;
+    if (db.Open(path, SQLITE_OPEN_READONLY) != SQLITE_OK) {
+        error = "cannot open " + Utf8(path);
+        return false;
+    }
+    CReadTransaction tx(db.Get());
+    std::vector<std::string> tables;
+    {
+        CRawStmt stmt;
+        stmt.Prepare(db.Get(), "select name from sqlite_master where type='table';");
+        while (stmt.Step() == SQLITE_ROW) {
+            const std::string name = ColumnText(stmt, 0);
+            const bool bPerson = name.size() > 3 && name.compare(0, 3, "tbl") == 0 &&
+                                 name.find_first_not_of("0123456789", 3) == std::string::npos;
+            if (bPerson || name.compare(0, 8, "tblMConv") == 0 ||
+                (name.compare(0, 10, "tblGrpConv") == 0 && name.size() > 10) ||
+                name == "tblSMSInfo")
+                tables.push_back(name);
+        }
+    }
+    for (const std::string& name : tables) {
+        CRawStmt stmt;
+        if (stmt.Prepare(db.Get(), "select * from " + name + ";") != SQLITE_OK)
+            continue;
+        const int nColumns = sqlite3_column_count(stmt);
+        // The SMS rows are read too, but the store's answer counts conversation messages only.
+        const bool bCounted = name != "tblSMSInfo";
+        while (stmt.Step() == SQLITE_ROW) {
+            if (bCounted)
+                ++llRows;
+            for (int i = 0; i < nColumns; ++i) {
+                sqlite3_column_blob(stmt, i);
+                cbRead += static_cast<uint64_t>(sqlite3_column_bytes(stmt, i));
+            }
+        }
+    }
+    return true;
+}
+
+struct RestoreState {
+    long long cb = 0;
+    long long llLive = 0;
+    long long llCopy = 0;
+    uint64_t cbRead = 0;
+};
+
 void MakeRestore(Config& cfg, Operation& o)
+{
+    auto st = std::make_shared<RestoreState>();
+    o.prepareOnce = [&cfg](std::string& error) {
+        // The store's own backup when its side ran first, else a gzip of the history.
+        if (!PrepareWorkFolder(cfg, true, false, error))
+            return false;
+        if (!FileExists(cfg.work + L"own.dbk"))
+            return GzipFile(cfg.LiveDb(), cfg.work + L"own.dbk", error);
+        return true;
+    };
+    o.prepareRun = [st](std::string&) {
+        *st = RestoreState();
+        return true;
+    };
+    o.measured = [&cfg, st](std::string& error) {
+        const std::wstring unpacked = cfg.work + L"unpacked.db";
+        return GunzipFile(cfg.work + L"own.dbk", unpacked, st->cb, error) &&
+               ReadEveryMessage(cfg.LiveDb(), st->llLive, st->cbRead, error) &&
+               ReadEveryMessage(unpacked, st->llCopy, st->cbRead, error);
+    };
+    o.answer = [st](Answer& a, std::string&) {
+        // The store's answer is the live file's message count after the merge: for a merge of
+        // the history's own backup, the count read here.
+        a.count = st->llLive;
+        a.digest = 0;
+        a.note = "unpacked " + std::to_string(st->cb) + " bytes; read " +
+                 std::to_string(st->llLive) + " live and " + std::to_string(st->llCopy) +
+                 " unpacked rows (" + std::to_string(st->cbRead / 1024) + " KB)";
+        return true;
+    };
+}
+
+// Unpacking alone: the figure the table had before the fair baseline, kept beside it.
+void MakeRestoreUnpack(Config& cfg, Operation& o)
 {
     auto st = std::make_shared<GzipState>();
     o.prepareOnce = [&cfg](std::string& error) {
-        // The store's own backup when its side ran first, else a gzip of the history.
         if (!PrepareWorkFolder(cfg, true, false, error))
             return false;
         if (!FileExists(cfg.work + L"own.dbk"))
@@ -907,10 +1117,14 @@ bool MakeBaselineOperation(const std::string& op, Config& cfg, Operation& o, std
         MakeSearch(cfg, o, op == "search-rare" ? "rare" : "common");
     } else if (op == "export") {
         MakeExport(cfg, o);
+    } else if (op == "export-write") {
+        MakeExportWrite(cfg, o);
     } else if (op == "backup") {
         MakeBackup(cfg, o);
     } else if (op == "restore") {
         MakeRestore(cfg, o);
+    } else if (op == "restore-unpack") {
+        MakeRestoreUnpack(cfg, o);
     } else if (op == "legacy-import") {
         MakeLegacyImport(cfg, o);
     } else {

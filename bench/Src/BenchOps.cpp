@@ -11,8 +11,8 @@
 namespace Bench {
 
 const char* const kOperations[] = {
-    "open",          "open-daily", "day",    "page",    "search-rare",
-    "search-common", "export",     "backup", "restore", "legacy-import",
+    "open",   "open-daily", "day",            "page",          "search-rare", "search-common",
+    "export", "export-write", "backup",     "restore",        "restore-unpack", "legacy-import",
 };
 const int kOperationCount = static_cast<int>(sizeof(kOperations) / sizeof(kOperations[0]));
 

@@ -108,10 +108,10 @@ double Ratio(const Row& row)
     return row.store->medianMs / row.base->medianMs;
 }
 
-// The restore's baseline only unpacks: its answer is not the store's.
+// The second baselines (unpacking alone, writing the export's bytes alone) have no store side.
 bool Comparable(const std::string& op)
 {
-    return op != "restore";
+    return op != "restore-unpack" && op != "export-write";
 }
 
 std::string Answers(const std::string& op, const Row& row)
@@ -184,6 +184,43 @@ std::string FormatTable(const std::vector<Result>& results)
                   Memory(row.base), Answers(op.first, row)});
         }
     }
+    // How each figure grows with the history: the factor per tenfold scale, from 1e4 to 1e5 and
+    // from 1e5 to 1e6 (linear growth is about 10x per step).
+    std::map<std::string, std::map<std::string, Row>> byScale;
+    for (const auto& scale : arranged)
+        for (const auto& op : scale.second) byScale[scale.first][op.first] = op.second;
+    const char* const scales[] = {"1e4", "1e5", "1e6"};
+    std::string growth;
+    for (int i = 0; i < kOperationCount; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            double ms[3] = {0, 0, 0};
+            bool bAll = true;
+            for (int k = 0; k < 3 && bAll; ++k) {
+                auto itScale = byScale.find(scales[k]);
+                if (itScale == byScale.end()) {
+                    bAll = false;
+                    break;
+                }
+                auto itOp = itScale->second.find(kOperations[i]);
+                const Result* r = itOp == itScale->second.end()
+                                      ? nullptr
+                                      : (side == 0 ? itOp->second.store : itOp->second.base);
+                bAll = Ok(r) && r->medianMs > 0;
+                if (bAll)
+                    ms[k] = r->medianMs;
+            }
+            if (!bAll)
+                continue;
+            const double f1 = ms[1] / ms[0], f2 = ms[2] / ms[1];
+            const double worst = f1 > f2 ? f1 : f2;
+            growth += "  " + Pad(kOperations[i], 15, false) + Pad(side == 0 ? "store" : "base", 6, false) +
+                      Ms(ms[0]) + " -> " + Ms(ms[1]) + " -> " + Ms(ms[2]) + " ms  (x" +
+                      Fixed(f1, 1) + ", x" + Fixed(f2, 1) + ": " +
+                      (worst <= 13.0 ? "linear or better" : "worse than linear") + ")\n";
+        }
+    }
+    if (!growth.empty())
+        out += "\nGrowth from 1e4 to 1e5 to 1e6 (factor per tenfold history):\n" + growth;
     out +=
         "\nms: median of the runs (QueryPerformanceCounter); MB: the operation's own peak "
         "working set\n(<= an upper bound where the peak could not be reset).\n\nAnswers:\n";

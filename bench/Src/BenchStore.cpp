@@ -1,9 +1,7 @@
 // The store's side: every operation goes through the data manager (CScrollkeepData) as the viewer
-// calls it. Operations that the store does not have yet are found out at compile time (the member
-// detectors below), so the benchmarks build at every stage and report them as "not built yet".
+// calls it. Every operation is called by its name: a rename in the store fails this build.
 #include <cstdio>
 #include <memory>
-#include <type_traits>
 #include <utility>
 
 #include <zlib.h>
@@ -17,110 +15,6 @@
 namespace Bench {
 
 namespace {
-
-// ---- What the store has ------------------------------------------------------------------------
-
-template <class D, class = void>
-struct HasLoadP2PDay : std::false_type {
-};
-template <class D>
-struct HasLoadP2PDay<
-    D, std::void_t<decltype(std::declval<D&>().LoadP2PDay(std::declval<BX_List<CP2PMsgRecord>&>(),
-                                                          std::declval<const CUserID&>(), 0))>>
-    : std::true_type {
-};
-
-template <class D, class = void>
-struct HasLoadP2PPage : std::false_type {
-};
-template <class D>
-struct HasLoadP2PPage<
-    D, std::void_t<decltype(std::declval<D&>().LoadP2PPage(std::declval<BX_List<CP2PMsgRecord>&>(),
-                                                           std::declval<CP2PPageQuery&>()))>>
-    : std::true_type {
-};
-
-template <class D, class = void>
-struct HasSearch : std::false_type {
-};
-template <class D>
-struct HasSearch<D, std::void_t<decltype(std::declval<D&>().Search(
-                        L"", 0, std::declval<const typename D::CSearchItem&>(), BYTE(0),
-                        static_cast<HWND>(nullptr)))>> : std::true_type {
-};
-
-template <class D, class = void>
-struct HasExport : std::false_type {
-};
-template <class D>
-struct HasExport<D, std::void_t<decltype(std::declval<D&>().ExportP2PDayText(
-                        std::declval<const CUserID&>(), static_cast<FILE*>(nullptr), 0))>>
-    : std::true_type {
-};
-
-template <class D, class = void>
-struct HasBackup : std::false_type {
-};
-template <class D>
-struct HasBackup<D, std::void_t<decltype(std::declval<D&>().WriteBackup(L""))>> : std::true_type {
-};
-
-template <class D, class = void>
-struct HasRestore : std::false_type {
-};
-template <class D>
-struct HasRestore<D, std::void_t<decltype(std::declval<D&>().RestoreBackup(L""))>>
-    : std::true_type {
-};
-
-// ---- Calls, made through templates so that a missing member is never named ---------------------
-
-template <class D>
-bool CallLoadP2PDay(D& d, BX_List<CP2PMsgRecord>& list, const CUserID& peer, int nDay)
-{
-    if constexpr (HasLoadP2PDay<D>::value)
-        return d.LoadP2PDay(list, peer, nDay);
-    return false;
-}
-
-template <class D>
-int CallLoadP2PPage(D& d, BX_List<CP2PMsgRecord>& list, CP2PPageQuery& query)
-{
-    if constexpr (HasLoadP2PPage<D>::value)
-        return d.LoadP2PPage(list, query);
-    return -1;
-}
-
-template <class D>
-void CallSearch(D& d, const wchar_t* pszText)
-{
-    if constexpr (HasSearch<D>::value)
-        d.Search(pszText, 0, typename D::CSearchItem(), 0, nullptr);
-}
-
-template <class D>
-bool CallExport(D& d, const CUserID& peer, FILE* pFile)
-{
-    if constexpr (HasExport<D>::value)
-        return d.ExportP2PDayText(peer, pFile, 0);
-    return false;
-}
-
-template <class D>
-bool CallBackup(D& d, const wchar_t* pszPath)
-{
-    if constexpr (HasBackup<D>::value)
-        return d.WriteBackup(pszPath);
-    return false;
-}
-
-template <class D>
-int CallRestore(D& d, const wchar_t* pszPath)
-{
-    if constexpr (HasRestore<D>::value)
-        return d.RestoreBackup(pszPath);
-    return -1;
-}
 
 // ---- Common set-up -----------------------------------------------------------------------------
 
@@ -334,7 +228,7 @@ void MakeLoad(Config& cfg, Operation& o, bool bPage)
     };
     if (bPage) {
         o.measured = [st](std::string& error) {
-            if (CallLoadP2PPage(*st->data, *st->list, st->query) < 0) {
+            if (st->data->LoadP2PPage(*st->list, st->query) < 0) {
                 error = "the page load failed";
                 return false;
             }
@@ -349,7 +243,7 @@ void MakeLoad(Config& cfg, Operation& o, bool bPage)
         };
     } else {
         o.measured = [st](std::string& error) {
-            if (!CallLoadP2PDay(*st->data, *st->list, st->peer, st->nDay)) {
+            if (!st->data->LoadP2PDay(*st->list, st->peer, st->nDay)) {
                 error = "the day load found no rows";
                 return false;
             }
@@ -384,7 +278,7 @@ void MakeSearch(Config& cfg, Operation& o, const char* pszWhich)
         return PrepareWorkFolder(cfg, true, false, error) && OpenStore(cfg, st->data, error);
     };
     o.measured = [st](std::string&) {
-        CallSearch(*st->data, st->text.c_str());
+        st->data->Search(st->text.c_str(), 0, CScrollkeepData::CSearchItem(), 0, nullptr);
         return true;
     };
     o.answer = [st](Answer& a, std::string&) {
@@ -440,7 +334,7 @@ void MakeExport(Config& cfg, Operation& o)
             error = "cannot open " + Utf8(st->path);
             return false;
         }
-        const bool bOk = CallExport(*st->data, st->peer, pFile);
+        const bool bOk = st->data->ExportP2PDayText(st->peer, pFile, 0);
         const bool bClosed = std::fclose(pFile) == 0;
         if (!bOk || !bClosed) {
             error = "the export answered false";
@@ -495,7 +389,7 @@ void MakeBackup(Config& cfg, Operation& o)
     };
     o.prepareRun = [st](std::string&) { return RemoveFile(st->target); };
     o.measured = [st](std::string& error) {
-        if (!CallBackup(*st->data, st->target.c_str())) {
+        if (!st->data->WriteBackup(st->target.c_str())) {
             error = "the backup answered false";
             return false;
         }
@@ -526,7 +420,7 @@ void MakeRestore(Config& cfg, Operation& o)
         st->backup = cfg.work + L"own.dbk";
         if (!PrepareWorkFolder(cfg, true, false, error) || !OpenStore(cfg, st->data, error))
             return false;
-        if (!FileExists(st->backup) && !CallBackup(*st->data, st->backup.c_str())) {
+        if (!FileExists(st->backup) && !st->data->WriteBackup(st->backup.c_str())) {
             error = "the store's backup answered false";
             return false;
         }
@@ -540,7 +434,7 @@ void MakeRestore(Config& cfg, Operation& o)
                OpenStore(cfg, st->data, error);
     };
     o.measured = [st](std::string& error) {
-        st->nResult = CallRestore(*st->data, st->backup.c_str());
+        st->nResult = st->data->RestoreBackup(st->backup.c_str());
         if (st->nResult < 0) {
             error = "the restore answered " + std::to_string(st->nResult);
             return false;
@@ -631,36 +525,17 @@ void MakeLegacyImport(Config& cfg, Operation& o)
 
 bool MakeStoreOperation(const std::string& op, Config& cfg, Operation& o, std::string& status)
 {
-    typedef CScrollkeepData D;
-    auto notBuilt = [&] {
-        status = "not built yet";
-        return false;
-    };
     if (op == "open" || op == "open-daily") {
         MakeOpen(cfg, o, op == "open-daily");
-    } else if (op == "day") {
-        if (!HasLoadP2PDay<D>::value)
-            return notBuilt();
-        MakeLoad(cfg, o, false);
-    } else if (op == "page") {
-        if (!HasLoadP2PPage<D>::value)
-            return notBuilt();
-        MakeLoad(cfg, o, true);
+    } else if (op == "day" || op == "page") {
+        MakeLoad(cfg, o, op == "page");
     } else if (op == "search-rare" || op == "search-common") {
-        if (!HasSearch<D>::value)
-            return notBuilt();
         MakeSearch(cfg, o, op == "search-rare" ? "rare" : "common");
     } else if (op == "export") {
-        if (!HasExport<D>::value)
-            return notBuilt();
         MakeExport(cfg, o);
     } else if (op == "backup") {
-        if (!HasBackup<D>::value)
-            return notBuilt();
         MakeBackup(cfg, o);
     } else if (op == "restore") {
-        if (!HasRestore<D>::value || !HasBackup<D>::value)
-            return notBuilt();
         MakeRestore(cfg, o);
     } else if (op == "legacy-import") {
         MakeLegacyImport(cfg, o);

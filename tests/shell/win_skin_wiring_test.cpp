@@ -14,7 +14,7 @@
 #include "NcSkinGeometry.h"
 #include "ScrollkeepData.h"
 #include "StoreHost.h"
-#include "WinKit/NcSkinFlag.h"
+#include "NcSkinFlag.h"
 #include "win_support.h"
 
 namespace {

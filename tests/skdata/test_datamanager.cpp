@@ -229,7 +229,8 @@ TEST_F(DataManagerTest, SingletonIsCreatedOnceAndReleased)
     EXPECT_EQ(CScrollkeepData::kCacheHashSize, p->m_mapGroups.GetHashTableSize());
     EXPECT_EQ(CScrollkeepData::kCacheHashSize, p->m_mapP2PDays.GetHashTableSize());
     EXPECT_EQ(CScrollkeepData::kCacheHashSize, p->m_mapDepartments.GetHashTableSize());
-    EXPECT_EQ(CScrollkeepData::kSmallHashSize, p->m_mapGroupDays.GetHashTableSize());
+    // Days share a key in runs of 16: the group-day map gets the big table too.
+    EXPECT_EQ(CScrollkeepData::kCacheHashSize, p->m_mapGroupDays.GetHashTableSize());
     CScrollkeepData::ReleaseInstance();
     CScrollkeepData* q = CScrollkeepData::GetInstance();
     ASSERT_NE(nullptr, q);
@@ -316,6 +317,23 @@ TEST_F(DataManagerTest, NewDatabaseWithoutLegacyFilesIsMarkedConverted)
     EXPECT_EQ("771", db.Text("select IDVer from tblSysInfo"));
     EXPECT_EQ("1", db.Text("select NewVer from tblSysInfo"));
     EXPECT_FALSE(Data().m_bRebuildDays);
+}
+
+TEST_F(DataManagerTest, DailyCopyRunsOnItsOwnThreadOnceAsked)
+{
+    EXPECT_FALSE(Data().StartDailyBackup());  // nothing open yet
+    EXPECT_EQ(Data().GetDailyBackupOutcome(), CDailyBackup::kNotRun);
+    ASSERT_EQ(0, Open());
+    const std::wstring strNewest = m_strVantor + L"12345.1";
+    EXPECT_FALSE(FileExists(strNewest));  // the open itself never copies
+    ASSERT_TRUE(Data().StartDailyBackup());
+    ASSERT_TRUE(Data().WaitDailyBackup(60000));
+    EXPECT_EQ(Data().GetDailyBackupOutcome(), CDailyBackup::kRotated);
+    EXPECT_TRUE(FileExists(strNewest));
+    // Once a day: the next run finds today's copy.
+    ASSERT_TRUE(Data().StartDailyBackup());
+    ASSERT_TRUE(Data().WaitDailyBackup(60000));
+    EXPECT_EQ(Data().GetDailyBackupOutcome(), CDailyBackup::kUpToDate);
 }
 
 TEST_F(DataManagerTest, RefusedOpenKeepsTheCaches)

@@ -220,6 +220,26 @@ TEST(TextExportTest, LineEndsBecomeOneLineEndEach)
     }
 }
 
+TEST(TextExportTest, MessageTimesReadAsTheDateTimeFormatsThem)
+{
+    // The digits are written by hand; every form must stay what the date-time itself gives.
+    const struct {
+        int y, mo, d, h, mi, s, f;
+    } cases[] = {
+        {2008, 3, 5, 9, 7, 1, 0},  {1999, 12, 31, 23, 59, 59, 0}, {2024, 1, 1, 0, 0, 0, 0},
+        {1, 1, 1, 0, 0, 0, 0},     {9999, 12, 31, 23, 59, 59, 0}, {2010, 6, 15, 12, 30, 45, 7},
+        {1970, 1, 1, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        BX_DateTimeEx dt;
+        dt.SetDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s, c.f);
+        const CStringW strExpected = dt.FormatW(0, "-");
+        EXPECT_STREQ(strExpected, TextExport::TimeText(dt)) << c.y << "-" << c.mo << "-" << c.d;
+        EXPECT_STREQ(strExpected, TextExport::TimeText(dt.Date(), static_cast<int>(dt.m_Time))) << c.y;
+    }
+    EXPECT_STREQ(BX_DateTimeEx().FormatW(0, "-"), TextExport::TimeText(BX_DateTimeEx()));
+}
+
 TEST(TextExportTest, FileNamePartsLoseWhatAFileNameCannotHold)
 {
     const struct {

@@ -147,3 +147,63 @@ TEST_F(HistoryDBConcurrencyTest, ACommitThatCannotHappenIsRolledBackAndReported)
     EXPECT_EQ(m_db.InsertAlias(PeerB(), L"Bob", TRUE), 0);
     EXPECT_EQ(Raw().Int("select count(*) from tblIDAlias"), 1);
 }
+
+TEST_F(HistoryDBConcurrencyTest, ReadScopesHoldOneLockAndLeaveTheFileFree)
+{
+    ASSERT_EQ(m_db.InsertAlias(PeerA(), L"Ann", TRUE), 0);
+    CRawDb client(DbPath(Owner()), false);
+    {
+        CHistoryReadScope outer(m_db);
+        CHistoryReadScope inner(m_db);  // nests
+        m_db.LoadAliases(m_peers, false);
+        EXPECT_EQ(m_peers.GetCount(), 1);
+        // The reader's lock is held across statements: the client cannot take the file.
+        EXPECT_EQ(client.Exec("PRAGMA busy_timeout=0; begin exclusive;"), SQLITE_BUSY);
+    }
+    // After the last scope the file is free again.
+    ASSERT_EQ(client.Exec("begin exclusive;"), SQLITE_OK);
+    ASSERT_EQ(client.Exec("commit;"), SQLITE_OK);
+
+    // A write transaction begun inside a scope ends the reads first and commits on its own.
+    {
+        CHistoryReadScope read(m_db);
+        m_db.LoadAliases(m_peers, false);
+        ASSERT_EQ(m_db.BeginTransaction(), 0);
+        ASSERT_EQ(m_db.InsertAlias(PeerB(), L"Bob", TRUE), 0);
+        ASSERT_EQ(m_db.CommitTransaction(), 0);
+        EXPECT_EQ(Raw().Int("select count(*) from tblIDAlias"), 2);
+    }
+    EXPECT_EQ(m_db.GetTransactionDepth(), 0);
+    ASSERT_EQ(client.Exec("begin exclusive;"), SQLITE_OK);
+    ASSERT_EQ(client.Exec("commit;"), SQLITE_OK);
+}
+
+TEST_F(HistoryDBConcurrencyTest, ReusedInsertStatementFollowsItsTable)
+{
+    const BX_DateTimeEx when = At(2024, 3, 4, 5, 6, 7);
+    ASSERT_EQ(m_db.CreateP2PTable(PeerA()), 0);
+    ASSERT_EQ(m_db.CreateP2PTable(PeerB()), 0);
+    // Rows of two tables in turn, then a run of one: each lands in its own table.
+    ASSERT_EQ(m_db.InsertP2PMsgText(PeerA(), PeerA(), L"a1", when, 0), 0);
+    ASSERT_EQ(m_db.InsertP2PMsgText(Owner(), PeerB(), L"b1", when, 16), 0);
+    ASSERT_EQ(m_db.InsertP2PMsgText(Owner(), PeerA(), L"a2", when, 1), 0);
+    ASSERT_EQ(m_db.InsertP2PMsgText(PeerA(), PeerA(), L"a3", when, 0), 0);
+    {
+        CRawDb raw = Raw();
+        EXPECT_EQ(raw.Column("select SenderID || '|' || SendTime || '|' || MsgType from tbl234567 "
+                             "order by IndexID"),
+                  (std::vector<std::string>{"234567|2024-03-04 05:06:07|0",
+                                            "123456|2024-03-04 05:06:07|1",
+                                            "234567|2024-03-04 05:06:07|0"}));
+        EXPECT_EQ(raw.Text("select SenderID || '|' || MsgType from tbl345678"), "123456|16");
+    }
+    // The kept statement never holds its table: it can be dropped, and a write to the dropped
+    // table fails instead of landing anywhere.
+    ASSERT_EQ(m_db.DropP2PTable(PeerA()), 0);
+    EXPECT_NE(m_db.InsertP2PMsgText(PeerA(), PeerA(), L"lost", when, 0), 0);
+    ASSERT_EQ(m_db.CreateP2PTable(PeerA()), 0);
+    ASSERT_EQ(m_db.InsertP2PMsgText(PeerA(), PeerA(), L"again", when, 0), 0);
+    EXPECT_EQ(Raw().Int("select count(*) from tbl234567"), 1);
+    m_db.Close();  // the kept statement goes with the connection
+    EXPECT_TRUE(::DeleteFileW(DbPath(Owner()).c_str()));
+}

@@ -1,4 +1,5 @@
 // Opening the history database: new files, the password test, damaged files and backup copies.
+#include "DailyBackup.h"
 #include "historydb_test_support.h"
 
 using namespace skdb_test;
@@ -40,7 +41,46 @@ protected:
     {
         return Vantordesk() + std::wstring(owner.FormatW().GetString()) + L"." + std::to_wstring(n);
     }
+    std::wstring NewCopy(const CUserID& owner) const
+    {
+        return Vantordesk() + std::wstring(owner.FormatW().GetString()) + L".new";
+    }
+    // The day's backup copy as the copy's thread makes it, here on the test's thread.
+    int MakeDailyCopy(const CUserID& owner, const volatile LONG* pCancel = nullptr)
+    {
+        return CDailyBackup::Run(CStringW(DbPath(owner).c_str()), CStringW(Vantordesk().c_str()),
+                                 owner, pCancel);
+    }
 };
+
+void AgeFile(const std::wstring& path, int days)
+{
+    HANDLE h = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME ft;
+    ::GetSystemTimeAsFileTime(&ft);
+    ULARGE_INTEGER u;
+    u.LowPart = ft.dwLowDateTime;
+    u.HighPart = ft.dwHighDateTime;
+    u.QuadPart -= static_cast<ULONGLONG>(days) * 24 * 3600 * 10000000ULL;
+    ft.dwLowDateTime = u.LowPart;
+    ft.dwHighDateTime = u.HighPart;
+    ::SetFileTime(h, nullptr, nullptr, &ft);
+    ::CloseHandle(h);
+}
+
+// Collects what the copy's listener hears.
+struct CopyHeard {
+    volatile LONG nCalls = 0;
+    volatile LONG nOutcome = -1;
+};
+void OnCopyEnded(void* pContext, int nOutcome)
+{
+    CopyHeard* p = static_cast<CopyHeard*>(pContext);
+    ::InterlockedExchange(&p->nOutcome, nOutcome);
+    ::InterlockedIncrement(&p->nCalls);
+}
 
 }  // namespace
 
@@ -197,7 +237,8 @@ TEST_F(HistoryDBOpenTest, DamagedFileIsReplacedByTheOwnersNewestGoodCopy)
         ASSERT_EQ(OpenStore(db, Owner()), 0);  // new file, no copy yet
         ASSERT_EQ(db.InsertAlias(PeerA(), L"Ann", TRUE), 0);
         db.Close();
-        ASSERT_EQ(OpenStore(db, Owner()), 0);  // first open of the file: makes "<owner>.1"
+        ASSERT_EQ(OpenStore(db, Owner()), 0);
+        ASSERT_EQ(MakeDailyCopy(Owner()), CDailyBackup::kRotated);  // "<owner>.1"
         db.Close();
     }
     ASSERT_TRUE(FileExists(Backup(Owner(), 1)));
@@ -258,13 +299,14 @@ TEST_F(HistoryDBOpenTest, OtherVersionQueryFailuresAnswer1004AndTouchNothing)
 TEST_F(HistoryDBOpenTest, BackupCopiesAreMadeOncePerDayAndOnlyWhenChanged)
 {
     MakeStoreFile(Owner());
-    EXPECT_FALSE(FileExists(Backup(Owner(), 1)));  // a new file has nothing to keep yet
-
     CHistoryDB db;
     ASSERT_EQ(OpenStore(db, Owner()), 0);
+    EXPECT_FALSE(FileExists(Backup(Owner(), 1)));  // the open itself never copies
+    EXPECT_EQ(MakeDailyCopy(Owner()), CDailyBackup::kRotated);
     db.Close();
     ASSERT_TRUE(FileExists(Backup(Owner(), 1)));
     ASSERT_TRUE(FileExists(Vantordesk() + L".6"));
+    EXPECT_FALSE(FileExists(NewCopy(Owner())));
     {
         CRawDb copy(Backup(Owner(), 1), false);
         EXPECT_EQ(copy.Text("select idOwner from tblSysInfo"), "123456");
@@ -276,41 +318,97 @@ TEST_F(HistoryDBOpenTest, BackupCopiesAreMadeOncePerDayAndOnlyWhenChanged)
     ASSERT_EQ(OpenStore(db, Owner()), 0);
     ASSERT_EQ(db.InsertAlias(PeerA(), L"Ann", TRUE), 0);
     db.Close();
-    ASSERT_EQ(OpenStore(db, Owner()), 0);
-    db.Close();
+    EXPECT_EQ(MakeDailyCopy(Owner()), CDailyBackup::kUpToDate);
     EXPECT_FALSE(FileExists(Backup(Owner(), 2)));
 
-    // Make the copy two days old: the next open rotates it and copies the changed file.
-    auto age = [](const std::wstring& path, int days) {
-        HANDLE h = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        FILETIME ft;
-        ::GetSystemTimeAsFileTime(&ft);
-        ULARGE_INTEGER u;
-        u.LowPart = ft.dwLowDateTime;
-        u.HighPart = ft.dwHighDateTime;
-        u.QuadPart -= static_cast<ULONGLONG>(days) * 24 * 3600 * 10000000ULL;
-        ft.dwLowDateTime = u.LowPart;
-        ft.dwHighDateTime = u.HighPart;
-        ::SetFileTime(h, nullptr, nullptr, &ft);
-        ::CloseHandle(h);
-    };
-    age(Backup(Owner(), 1), 2);
-    ASSERT_EQ(OpenStore(db, Owner()), 0);
-    db.Close();
+    // Make the copy two days old: the next run rotates it and copies the changed file.
+    AgeFile(Backup(Owner(), 1), 2);
+    EXPECT_EQ(MakeDailyCopy(Owner()), CDailyBackup::kRotated);
     ASSERT_TRUE(FileExists(Backup(Owner(), 2)));
-    CRawDb newest(Backup(Owner(), 1), false);
-    EXPECT_EQ(newest.Int("select count(*) from tblIDAlias"), 1);
-    CRawDb older(Backup(Owner(), 2), false);
-    EXPECT_EQ(older.Int("select count(*) from tblIDAlias"), 0);
+    {
+        CRawDb newest(Backup(Owner(), 1), false);
+        EXPECT_EQ(newest.Int("select count(*) from tblIDAlias"), 1);
+        CRawDb older(Backup(Owner(), 2), false);
+        EXPECT_EQ(older.Int("select count(*) from tblIDAlias"), 0);
+    }
 
     // Unchanged since the (aged) newest copy: nothing new.
-    age(Backup(Owner(), 1), 2);
-    age(DbPath(Owner()), 3);
-    ASSERT_EQ(OpenStore(db, Owner()), 0);
-    db.Close();
+    AgeFile(Backup(Owner(), 1), 2);
+    AgeFile(DbPath(Owner()), 3);
+    EXPECT_EQ(MakeDailyCopy(Owner()), CDailyBackup::kUpToDate);
     EXPECT_FALSE(FileExists(Backup(Owner(), 3)));
+}
+
+TEST_F(HistoryDBOpenTest, DamagedSnapshotNeverBecomesABackupCopy)
+{
+    // Two copies of a sound day, then the live file's message pages are damaged.
+    MakeStoreFile(Owner());
+    {
+        CRawDb raw(DbPath(Owner()), false);
+        raw.MustExec("create table tbl234567(IndexID INTEGER PRIMARY KEY, SenderID varchar[64], "
+                     "SendTime time, MsgType char[1], MsgContent BLOB);");
+        raw.MustExec("begin;");
+        for (int i = 0; i < 400; ++i) {
+            raw.MustExec("insert into tbl234567(SenderID, SendTime, MsgType, MsgContent) "
+                         "values('234567', '2024-01-02 03:04:05', 0, randomblob(200));");
+        }
+        raw.MustExec("commit;");
+    }
+    ASSERT_EQ(MakeDailyCopy(Owner()), CDailyBackup::kRotated);
+    const std::string sound = ReadFileBytes(Backup(Owner(), 1));
+    AgeFile(Backup(Owner(), 1), 2);
+
+    std::string bytes = ReadFileBytes(DbPath(Owner()));
+    size_t nPage = 0;
+    {
+        CRawDb raw(DbPath(Owner()), false);
+        nPage = static_cast<size_t>(raw.Int("PRAGMA page_size"));
+    }
+    ASSERT_GT(bytes.size(), 8 * nPage);
+    // The page type byte of the last pages (the message table's leaves) becomes nonsense.
+    for (size_t page = bytes.size() / nPage - 3; page < bytes.size() / nPage; ++page) {
+        bytes[page * nPage] = static_cast<char>(0x6B);
+    }
+    WriteFileBytes(DbPath(Owner()), bytes);
+
+    CopyHeard heard;
+    CDailyBackup copier;
+    copier.SetListener(OnCopyEnded, &heard);
+    ASSERT_TRUE(copier.Start(CStringW(DbPath(Owner()).c_str()), CStringW(Vantordesk().c_str()),
+                             Owner()));
+    ASSERT_TRUE(copier.Wait(60000));
+    EXPECT_EQ(copier.GetOutcome(), CDailyBackup::kDamaged);
+    EXPECT_EQ(heard.nCalls, 1);
+    EXPECT_EQ(heard.nOutcome, CDailyBackup::kDamaged);
+    // Nothing rotated: the sound copy is still the newest, and no half copy is left.
+    EXPECT_EQ(ReadFileBytes(Backup(Owner(), 1)), sound);
+    EXPECT_FALSE(FileExists(Backup(Owner(), 2)));
+    EXPECT_FALSE(FileExists(NewCopy(Owner())));
+    EXPECT_FALSE(FileExists(NewCopy(Owner()) + L".part"));
+}
+
+TEST_F(HistoryDBOpenTest, StoppedCopyLeavesNoHalfCopy)
+{
+    MakeStoreFile(Owner());
+    const volatile LONG nStop = 1;
+    EXPECT_EQ(MakeDailyCopy(Owner(), &nStop), CDailyBackup::kCancelled);
+    EXPECT_FALSE(FileExists(Backup(Owner(), 1)));
+    EXPECT_FALSE(FileExists(Vantordesk() + L".6"));
+    EXPECT_FALSE(FileExists(NewCopy(Owner())));
+    EXPECT_FALSE(FileExists(NewCopy(Owner()) + L".part"));
+
+    // A stop asked of a running thread ends it; a second start then works again.
+    CDailyBackup copier;
+    ASSERT_TRUE(copier.Start(CStringW(DbPath(Owner()).c_str()), CStringW(Vantordesk().c_str()),
+                             Owner()));
+    copier.Stop();
+    const int nOutcome = copier.GetOutcome();
+    EXPECT_TRUE(nOutcome == CDailyBackup::kCancelled || nOutcome == CDailyBackup::kRotated)
+        << nOutcome;
+    EXPECT_FALSE(FileExists(NewCopy(Owner()) + L".part"));
+    EXPECT_FALSE(copier.Start(CStringW(), CStringW(Vantordesk().c_str()), Owner()));
+    EXPECT_FALSE(copier.Start(CStringW(DbPath(Owner()).c_str()), CStringW(Vantordesk().c_str()),
+                              CUserID()));
 }
 
 TEST_F(HistoryDBOpenTest, SystemRowMarks)

@@ -8,7 +8,7 @@
 
 #include "SkinTestSupport.h"
 #include "WinKit/Dialog.h"
-#include "WinKit/NcSkinFlag.h"
+#include "NcSkinFlag.h"
 #include "WinNcSkinEx.h"
 
 namespace {

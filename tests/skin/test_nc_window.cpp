@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "SkinTestSupport.h"
-#include "WinKit/NcSkinFlag.h"
+#include "NcSkinFlag.h"
 #include "WinKit/WindowImpl.h"
 #include "WinNcSkinEx.h"
 

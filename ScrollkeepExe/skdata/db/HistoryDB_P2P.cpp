@@ -43,18 +43,24 @@ int InsertP2PRow(CHistoryDB& db, const CUserID& sender, const CUserID& peer, con
     }
     CStringA strSender;
     sender.FormatToA(strSender);
-    CStmt stmt;
-    int rc =
-        Db::Prepare(db, stmt,
-                    SqlF("Insert into %s (SenderID, SendTime, MsgType, MsgContent) "
-                         "values('%s', '%s', %d, ?);",
-                         static_cast<const char*>(strTable), static_cast<const char*>(strSender),
-                         static_cast<const char*>(time), nType));
-    if (rc != SQLITE_OK) {
+    // One statement per table with bound values: a run of rows of one peer (the legacy import's
+    // blocks, a merge's rewrite) prepares it once.
+    int rc = SQLITE_OK;
+    sqlite3_stmt* pStmt = Db::Reusable(
+        db,
+        SqlF("Insert into %s (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);",
+             static_cast<const char*>(strTable)),
+        rc);
+    if (pStmt == nullptr) {
         return rc;
     }
-    BindContent(stmt, 1, pszContent);
-    rc = stmt.Step();
+    sqlite3_bind_text(pStmt, 1, strSender, strSender.GetLength(), SQLITE_STATIC);
+    sqlite3_bind_text(pStmt, 2, time, time.GetLength(), SQLITE_STATIC);
+    sqlite3_bind_int(pStmt, 3, nType);
+    BindContent(pStmt, 4, pszContent);
+    rc = sqlite3_step(pStmt);
+    sqlite3_reset(pStmt);
+    sqlite3_clear_bindings(pStmt);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 

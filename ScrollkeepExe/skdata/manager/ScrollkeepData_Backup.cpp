@@ -263,7 +263,10 @@ int CScrollkeepData::RestoreBackup(const wchar_t* pszBackupPath)
         if (nResult == 0) {
             // The caches follow the merged tables; the day maps and the department map already
             // hold what the merge did to them.
-            m_db.LoadAll(m_ownerId, m_mapPeers, m_arrMeetings, m_mapGroups);
+            {
+                CHistoryReadScope read(m_db);
+                m_db.LoadAll(m_ownerId, m_mapPeers, m_arrMeetings, m_mapGroups);
+            }
             m_bNoDbWrite = 1;
         }
         return nResult;

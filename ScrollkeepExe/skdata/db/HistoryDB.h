@@ -38,6 +38,7 @@
 #include "WinKit/Strings.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The group-day map hashes a day by its day number shifted right by 4 bits.
 template <>
@@ -135,15 +136,17 @@ public:
     // aside and replaced by the owner's newest good backup copy (or a new file), and the open goes
     // on with it; the notice of StoreHost is given. Version steps 768..770 -> 771 and the migration
     // of the older layout run in one transaction. *pbRebuildDays becomes true when a step ran.
-    // Caches: LoadAll when bLoadCaches, the old-layout loaders for a migrated file. At the end the
-    // daily backup copies are looked after.
+    // Caches: LoadAll when bLoadCaches (in one read transaction), the old-layout loaders for a
+    // migrated file. The daily backup copies are not made here (see CDailyBackup): the login
+    // never waits for a copy.
     int Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRecord>& arrMeetings,
              CGroupMap& mapGroups, bool* pbRebuildDays, char bCheckPassword,
              const wchar_t* pszPassword, BYTE bLoadCaches);
 
     // Opens any database file by path, for a second instance (the merge of a restored backup):
     // no folder, no recovery, no upgrade. With bUntrusted the connection is opened read-only with
-    // SQLite's defensive configuration and without trusting its schema. Answers the SQLite code.
+    // SQLite's defensive configuration and without trusting its schema, and keeps its lock until
+    // it is closed (the file must be private to the caller). Answers the SQLite code.
     int OpenPath(const wchar_t* pszPath, bool bUntrusted);
 
     // The tables of a new file, with its tblSysInfo row (771, owner, "0", memo); the first failing
@@ -159,6 +162,14 @@ public:
     int CommitTransaction();
     int RollbackTransaction();
     int GetTransactionDepth() const;
+
+    // A read transaction around a run of reads on the main connection: the file is locked and
+    // checked once for the run instead of once per statement. Pairs nest; inside a write
+    // transaction they do nothing. Only reads belong inside: a write transaction begun within
+    // ends the read transaction first (its reads are done), so that it still takes the write lock
+    // up front. Use CHistoryReadScope.
+    int BeginRead();
+    void EndRead();
 
     // A consistent copy of the open database into a new file (SQLite's online backup); the copy
     // is written under a temporary name and renamed into place only when complete. Answers the
@@ -192,6 +203,12 @@ public:
     int DeleteP2PByDay(BX_DateEx day, const CUserID& peer);
     // Hits (kind 0, targets the peer's two parts) appended; answers their number.
     int SearchP2P(const CUserID& peer, const wchar_t* pszPattern, BX_Array<CSearchResult>& results);
+    // A read transaction of the search connection around a run of the text searches: the file is
+    // locked once for the run instead of once per table. Keep runs short (the client's commits
+    // wait for a run); EndSearchRun ends it. Nothing happens while the search connection cannot
+    // be had. Any thread; the searches of the run on the same thread.
+    void BeginSearchRun();
+    void EndSearchRun();
 
     int InsertAlias(const CUserID& id, const CStringW& strAlias, BOOL bHaveP2P);
     int SetHaveP2P(const CUserID& id, BOOL bHave);
@@ -309,6 +326,11 @@ public:
     int CountP2PMsgs(const CUserID& peer, int& nCount);
     int GetGroupMsgCount(int nGroup, int& nCount);
     int GetSmsCount(int& nCount);
+    // Every message of the initiator's meetings in one read (SendTime, IndexID order): the
+    // records and, index by index, their MeetIDs. SQLITE_DONE when every row was read, else the
+    // code of the prepare or step that failed.
+    int LoadMeetConvAll(const CUserID& initiator, BX_List<CConvMsgRecord>& list,
+                        BX_Array<int>& arrMeetIDs);
     // "Create Table IF Not Exists tblMConv<id>(...)"; kBadName for an initiator of kind 0.
     int EnsureMeetConvTable(const CUserID& initiator);
     // ==== end of the merge block ==============================================================
@@ -340,17 +362,32 @@ private:
     bool RunVersionSteps(int nVersion, const CUserID& owner, CPeerMap& mapPeers,
                          BX_Array<CMeetRecord>& arrMeetings, CGroupMap& mapGroups, bool& bStepRan,
                          bool& bMigrated);
-    void MaintainBackups();
     sqlite3* AcquireSearchConnection();
 
     sqlite3* m_pDB;
     sqlite3* m_pSearchDB;
     int m_nTxDepth;
     bool m_bTxBroken;
+    int m_nReadDepth;  // BeginRead pairs open
+    bool m_bReadTx;    // the outermost pair began a read transaction that is still open
+    sqlite3_stmt* m_pReuseStmt;  // the last reusable statement (see CHistoryDBAccess::Reusable)
+    CStringA m_strReuseSql;      // its SQL text
     CStringW m_strPath;
     CStringW m_strFolder;
     CStringW m_strSearchPath;  // the file the search connection may open; "" while not open
     CUserID m_owner;
     mutable BX_CriticalSection m_lock;        // the main connection and its transaction state
     mutable BX_CriticalSection m_searchLock;  // the search connection
+};
+
+// Holds a read transaction of the database for one scope (see CHistoryDB::BeginRead).
+class CHistoryReadScope {
+public:
+    explicit CHistoryReadScope(CHistoryDB& db) : m_db(db) { m_db.BeginRead(); }
+    ~CHistoryReadScope() { m_db.EndRead(); }
+    CHistoryReadScope(const CHistoryReadScope&) = delete;
+    CHistoryReadScope& operator=(const CHistoryReadScope&) = delete;
+
+private:
+    CHistoryDB& m_db;
 };

@@ -1,4 +1,4 @@
-#include "WinKit/NcSkinFlag.h"
+#include "NcSkinFlag.h"
 
 BYTE g_bNcSkin = 0;
 

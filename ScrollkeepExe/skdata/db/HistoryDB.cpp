@@ -53,25 +53,6 @@ const char kCreateDepInfo[] =
 const char kCreateBmpPath[] =
     "Create Table tblstrPahtForBmp(IndexID INTEGER PRIMARY KEY,BmpstrPathContent BLOB);";
 
-bool FileExists(const CStringW& strPath)
-{
-    DWORD dw = ::GetFileAttributesW(strPath);
-    return dw != INVALID_FILE_ATTRIBUTES && (dw & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// SQLite takes UTF-8 file names; the platform's converter keeps characters beyond U+FFFF whole.
-CStringA PathToUtf8(const wchar_t* pszPath)
-{
-    CStringA strOut;
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, pszPath, -1, nullptr, 0, nullptr, nullptr);
-    if (n > 1) {
-        char* p = strOut.GetBuffer(n);
-        ::WideCharToMultiByte(CP_UTF8, 0, pszPath, -1, p, n, nullptr, nullptr);
-        strOut.ReleaseBuffer(n - 1);
-    }
-    return strOut;
-}
-
 bool IsDamageCode(int rc)
 {
     int primary = rc & 0xFF;
@@ -109,28 +90,6 @@ bool IsGoodCopyOf(const CStringW& strPath, const CUserID& owner)
         }
     }
     return bOwner && bSound;
-}
-
-bool GetLastWrite(const CStringW& strPath, FILETIME& ft)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!::GetFileAttributesExW(strPath, GetFileExInfoStandard, &data)) {
-        return false;
-    }
-    ft = data.ftLastWriteTime;
-    return true;
-}
-
-bool IsToday(const FILETIME& ft)
-{
-    FILETIME ftLocal;
-    SYSTEMTIME stFile, stNow;
-    if (!::FileTimeToLocalFileTime(&ft, &ftLocal) || !::FileTimeToSystemTime(&ftLocal, &stFile)) {
-        return false;
-    }
-    ::GetLocalTime(&stNow);
-    return stFile.wYear == stNow.wYear && stFile.wMonth == stNow.wMonth &&
-           stFile.wDay == stNow.wDay;
 }
 
 // Moves a file and its journal, if any, to a new name that must not exist yet.
@@ -200,7 +159,14 @@ private:
 // ---- Construction and connection -------------------------------------------------------------
 
 CHistoryDB::CHistoryDB()
-    : m_bOpened(0), m_pDB(nullptr), m_pSearchDB(nullptr), m_nTxDepth(0), m_bTxBroken(false)
+    : m_bOpened(0),
+      m_pDB(nullptr),
+      m_pSearchDB(nullptr),
+      m_nTxDepth(0),
+      m_bTxBroken(false),
+      m_nReadDepth(0),
+      m_bReadTx(false),
+      m_pReuseStmt(nullptr)
 {
 }
 
@@ -225,6 +191,11 @@ void CHistoryDB::CloseLocked()
         }
         m_strSearchPath.Empty();
     }
+    if (m_pReuseStmt != nullptr) {
+        sqlite3_finalize(m_pReuseStmt);
+        m_pReuseStmt = nullptr;
+        m_strReuseSql.Empty();
+    }
     if (m_pDB != nullptr) {
         // An unfinished transaction is rolled back by the close.
         sqlite3_close_v2(m_pDB);
@@ -232,6 +203,8 @@ void CHistoryDB::CloseLocked()
     }
     m_nTxDepth = 0;
     m_bTxBroken = false;
+    m_nReadDepth = 0;
+    m_bReadTx = false;
 }
 
 bool CHistoryDB::IsOpen() const
@@ -284,6 +257,9 @@ int CHistoryDB::OpenPath(const wchar_t* pszPath, bool bUntrusted)
         sqlite3_db_config(pDB, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_db_config(pDB, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
         sqlite3_db_config(pDB, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        // The unpacked copy is the restore's own file: it is locked once for the whole merge
+        // instead of once per statement.
+        sqlite3_exec(pDB, "PRAGMA locking_mode=EXCLUSIVE;", nullptr, nullptr, nullptr);
     }
     m_pDB = pDB.Detach();
     m_strPath = pszPath;
@@ -310,6 +286,23 @@ sqlite3* CHistoryDB::AcquireSearchConnection()
     sqlite3_exec(pDB, "PRAGMA query_only=1;", nullptr, nullptr, nullptr);
     m_pSearchDB = pDB.Detach();
     return m_pSearchDB;
+}
+
+void CHistoryDB::BeginSearchRun()
+{
+    CLockGuard guard(m_searchLock);
+    sqlite3* pSearch = AcquireSearchConnection();
+    if (pSearch != nullptr && sqlite3_get_autocommit(pSearch)) {
+        sqlite3_exec(pSearch, "begin transaction;", nullptr, nullptr, nullptr);
+    }
+}
+
+void CHistoryDB::EndSearchRun()
+{
+    CLockGuard guard(m_searchLock);
+    if (m_pSearchDB != nullptr && !sqlite3_get_autocommit(m_pSearchDB)) {
+        sqlite3_exec(m_pSearchDB, "commit transaction;", nullptr, nullptr, nullptr);
+    }
 }
 
 // ---- Schema and system row ---------------------------------------------------------------------
@@ -398,6 +391,11 @@ int CHistoryDB::BeginTransaction()
     int rc;
     if (m_nTxDepth == 0) {
         m_bTxBroken = false;
+        if (m_bReadTx) {
+            // The reads so far are done; the write transaction takes the lock up front.
+            sqlite3_exec(m_pDB, "commit transaction;", nullptr, nullptr, nullptr);
+            m_bReadTx = false;
+        }
         // Immediate: the write lock is taken now, waiting out the client's writes through the
         // busy timeout. A deferred transaction that reads first cannot wait for it later.
         rc = sqlite3_exec(m_pDB, "begin immediate transaction;", nullptr, nullptr, nullptr);
@@ -467,6 +465,37 @@ int CHistoryDB::RollbackTransaction()
     return rc;
 }
 
+int CHistoryDB::BeginRead()
+{
+    CLockGuard guard(m_lock);
+    if (m_pDB == nullptr) {
+        return kNotOpen;
+    }
+    ++m_nReadDepth;
+    if (m_nReadDepth > 1 || m_nTxDepth > 0 || !sqlite3_get_autocommit(m_pDB)) {
+        return SQLITE_OK;
+    }
+    // Deferred: the shared lock is taken by the first read and held to the end.
+    const int rc = sqlite3_exec(m_pDB, "begin transaction;", nullptr, nullptr, nullptr);
+    m_bReadTx = rc == SQLITE_OK;
+    return rc;
+}
+
+void CHistoryDB::EndRead()
+{
+    CLockGuard guard(m_lock);
+    if (m_nReadDepth == 0) {
+        return;
+    }
+    --m_nReadDepth;
+    if (m_nReadDepth == 0 && m_bReadTx) {
+        m_bReadTx = false;
+        if (m_pDB != nullptr && !sqlite3_get_autocommit(m_pDB)) {
+            sqlite3_exec(m_pDB, "commit transaction;", nullptr, nullptr, nullptr);
+        }
+    }
+}
+
 int CHistoryDB::GetTransactionDepth() const
 {
     CLockGuard guard(m_lock);
@@ -519,58 +548,6 @@ int CHistoryDB::BackupTo(const wchar_t* pszPath)
         ::DeleteFileW(strPart);
     }
     return rc;
-}
-
-// The owner's copies "<owner>.1" (newest) to "<owner>.5" and the latest good copy ".6" in the
-// vantordesk folder: made with the online backup at most once a day, only when the file changed
-// since the newest copy, and kept only when SQLite finds the copy sound.
-void CHistoryDB::MaintainBackups()
-{
-    if (m_pDB == nullptr || m_strFolder.IsEmpty() || !m_owner.IsValid()) {
-        return;
-    }
-    CStringW strOwner;
-    m_owner.FormatToW(strOwner);
-    CStringW strBase = m_strFolder + strOwner;
-    CStringW strNewest = strBase + L".1";
-    FILETIME ftCopy, ftFile;
-    if (GetLastWrite(strNewest, ftCopy)) {
-        if (IsToday(ftCopy)) {
-            return;
-        }
-        if (GetLastWrite(m_strPath, ftFile) && ::CompareFileTime(&ftFile, &ftCopy) <= 0) {
-            return;
-        }
-    }
-    CStringW strNew = strBase + L".new";
-    if (BackupTo(strNew) != SQLITE_OK) {
-        return;
-    }
-    if (!IsGoodCopyOf(strNew, m_owner)) {
-        ::DeleteFileW(strNew);
-        return;
-    }
-    CStringW strFrom, strTo;
-    strTo.Format(L"%s.5", static_cast<const wchar_t*>(strBase));
-    ::DeleteFileW(strTo);
-    for (int n = 4; n >= 1; --n) {
-        strFrom.Format(L"%s.%d", static_cast<const wchar_t*>(strBase), n);
-        strTo.Format(L"%s.%d", static_cast<const wchar_t*>(strBase), n + 1);
-        if (FileExists(strFrom)) {
-            ::MoveFileExW(strFrom, strTo, MOVEFILE_REPLACE_EXISTING);
-        }
-    }
-    if (!::MoveFileExW(strNew, strNewest, MOVEFILE_REPLACE_EXISTING)) {
-        ::DeleteFileW(strNew);
-        return;
-    }
-    CStringW strLatest = m_strFolder + L".6";
-    CStringW strLatestPart = strLatest + L".part";
-    if (::CopyFileW(strNewest, strLatestPart, FALSE)) {
-        if (!::MoveFileExW(strLatestPart, strLatest, MOVEFILE_REPLACE_EXISTING)) {
-            ::DeleteFileW(strLatestPart);
-        }
-    }
 }
 
 // ---- Open --------------------------------------------------------------------------------------
@@ -849,9 +826,9 @@ int CHistoryDB::Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRec
                 LoadAliasesWithLastTime(mapPeers);
                 LoadGroups(owner, mapGroups);
             } else if (bLoadCaches) {
+                CHistoryReadScope read(*this);
                 LoadAll(owner, mapPeers, arrMeetings, mapGroups);
             }
-            MaintainBackups();
             return SQLITE_OK;
         }();
         if (m_pDB != nullptr) {

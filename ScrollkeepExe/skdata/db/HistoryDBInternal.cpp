@@ -182,6 +182,24 @@ bool ContentMatches(const CStringW& strContent, const wchar_t* pszPattern)
     return std::wcsstr(strContent, pszPattern) != nullptr;
 }
 
+CStringA PathToUtf8(const wchar_t* pszPath)
+{
+    CStringA strOut;
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, pszPath, -1, nullptr, 0, nullptr, nullptr);
+    if (n > 1) {
+        char* p = strOut.GetBuffer(n);
+        ::WideCharToMultiByte(CP_UTF8, 0, pszPath, -1, p, n, nullptr, nullptr);
+        strOut.ReleaseBuffer(n - 1);
+    }
+    return strOut;
+}
+
+bool FileExists(const CStringW& strPath)
+{
+    DWORD dw = ::GetFileAttributesW(strPath);
+    return dw != INVALID_FILE_ATTRIBUTES && (dw & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 CStringA ToAnsi(const CStringW& str)
 {
     CStringA strOut;
@@ -262,6 +280,39 @@ int CHistoryDBAccess::Prepare(CHistoryDB& db, CStmt& stmt, const char* pszSql)
         return SQLITE_ABORT;
     }
     return stmt.Prepare(db.m_pDB, pszSql);
+}
+
+sqlite3_stmt* CHistoryDBAccess::Reusable(CHistoryDB& db, const char* pszSql, int& rc)
+{
+    if (db.m_pDB == nullptr) {
+        rc = CHistoryDB::kNotOpen;
+        return nullptr;
+    }
+    if (db.m_nTxDepth > 0 && sqlite3_get_autocommit(db.m_pDB)) {
+        db.m_bTxBroken = true;
+        rc = SQLITE_ABORT;
+        return nullptr;
+    }
+    if (db.m_pReuseStmt != nullptr && db.m_strReuseSql == pszSql) {
+        sqlite3_reset(db.m_pReuseStmt);
+        sqlite3_clear_bindings(db.m_pReuseStmt);
+        rc = SQLITE_OK;
+        return db.m_pReuseStmt;
+    }
+    if (db.m_pReuseStmt != nullptr) {
+        sqlite3_finalize(db.m_pReuseStmt);
+        db.m_pReuseStmt = nullptr;
+        db.m_strReuseSql.Empty();
+    }
+    sqlite3_stmt* pStmt = nullptr;
+    rc = sqlite3_prepare_v2(db.m_pDB, pszSql, -1, &pStmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(pStmt);
+        return nullptr;
+    }
+    db.m_pReuseStmt = pStmt;
+    db.m_strReuseSql = pszSql;
+    return pStmt;
 }
 
 bool CHistoryDBAccess::TableExists(CHistoryDB& db, const char* pszTable)

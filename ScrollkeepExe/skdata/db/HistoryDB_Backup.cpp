@@ -58,6 +58,32 @@ int CHistoryDB::LoadP2PMergeItems(const CUserID& peer, BX_Array<CP2PMsgItem>& it
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+int CHistoryDB::LoadMeetConvAll(const CUserID& initiator, BX_List<CConvMsgRecord>& list,
+                                BX_Array<int>& arrMeetIDs)
+{
+    CLockGuard guard(m_lock);
+    list.RemoveAll();
+    arrMeetIDs.SetSize(0);
+    CStringA strTable;
+    if (!MeetConvTable(initiator, strTable)) {
+        return kBadName;
+    }
+    CStmt stmt;
+    int rc = Db::Prepare(*this, stmt,
+                         SqlF("select IndexID,SenderID, RecvID, SendTime,MsgContent, MeetID from "
+                              "%s order by SendTime ASC, IndexID ASC;",
+                              static_cast<const char*>(strTable)));
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        POSITION pos = list.AddTail(CConvMsgRecord());
+        ReadConvRow(stmt, list.GetAt(pos));
+        arrMeetIDs.Add(ColumnInt32(stmt, 5));
+    }
+    return rc;
+}
+
 int CHistoryDB::CountP2PMsgs(const CUserID& peer, int& nCount)
 {
     CLockGuard guard(m_lock);

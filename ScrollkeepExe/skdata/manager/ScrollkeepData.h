@@ -22,6 +22,7 @@
 
 #include "BX_DateTimeEx.h"
 #include "BX_Plex.h"
+#include "DailyBackup.h"
 #include "HistoryDB.h"
 #include "HistoryRecords.h"
 #include "UserID.h"
@@ -77,6 +78,22 @@ public:
     // Fills the person-day map: rebuilt from the person tables when the rebuild-days flag is set,
     // else read from tblP2PDate. The map is emptied first. Answers the database's code.
     int LoadP2PDayIndex(const CUserID& owner);
+
+    // ---- The daily backup copy (CDailyBackup) ------------------------------------------------
+    // UI thread. Starts the day's backup copy of the open history on a thread of its own; the
+    // shell calls it once the main window shows, so the login never waits for it. False when no
+    // history is open or a copy still runs.
+    bool StartDailyBackup();
+    // Stops a running copy and waits for its thread (the destructor does it too).
+    void StopDailyBackup();
+    // Waits up to dwMs for a running copy; true when none runs any more.
+    bool WaitDailyBackup(DWORD dwMs);
+    // The last copy's outcome (CDailyBackup::Outcome): kDamaged when the history's snapshot
+    // failed its check (no copy was rotated in), kRunning while it works.
+    int GetDailyBackupOutcome() const;
+    // The listener hears the outcome on the copy's thread when a copy ends; set it before
+    // StartDailyBackup.
+    void SetDailyBackupListener(CDailyBackup::Listener pfnListener, void* pContext);
 
     // "<program folder>vantordesk\history\image\<owner ID text>\", cached on the first call with a
     // valid owner; empty while the owner is not a valid ID. The folder is not created here.
@@ -429,4 +446,5 @@ protected:
 
 private:
     static CScrollkeepData* s_pInstance;
+    CDailyBackup m_dailyBackup;
 };

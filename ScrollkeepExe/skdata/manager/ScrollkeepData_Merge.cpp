@@ -221,6 +221,45 @@ void ApplyGroupDays(CScrollkeepData& data, int nGroup, const std::vector<int>& c
     }
 }
 
+// True when the live table holds every backup row with a valid sender (each live row standing for
+// one backup row), read outside any write transaction. False also when the live rows cannot be
+// read or there are none: the merge's own transaction then decides.
+bool AllBackupRowsPresent(CHistoryDB& db, const CUserID& peer,
+                          const BX_Array<CP2PMsgItem>& backupItems)
+{
+    int nLive = 0;
+    BX_Array<CP2PMsgItem> liveItems;
+    if (db.CountP2PMsgs(peer, nLive) != 0 || nLive <= 0 ||
+        db.LoadP2PMergeItems(peer, liveItems, ORIGIN_LIVE) != 0 ||
+        liveItems.GetSize() != nLive) {
+        return false;
+    }
+    // A backup of this history holds its rows in the same order: matched pair by pair, no key
+    // is built. Any difference falls back to the keys (each live row standing for one backup row).
+    if (liveItems.GetSize() == backupItems.GetSize()) {
+        bool bSame = true;
+        for (int i = 0; i < liveItems.GetSize() && bSame; ++i) {
+            const CP2PMsgItem& a = liveItems[i];
+            const CP2PMsgItem& b = backupItems[i];
+            bSame = a.m_idSender == b.m_idSender && a.m_date.m_nDays == b.m_date.m_nDays &&
+                    a.m_time == b.m_time && a.m_strMsgContent == b.m_strMsgContent;
+        }
+        if (bSame) {
+            return true;
+        }
+    }
+    CKeyCounter live;
+    for (int i = 0; i < liveItems.GetSize(); ++i) {
+        live.Add(MessageKey(liveItems[i]));
+    }
+    for (int i = 0; i < backupItems.GetSize(); ++i) {
+        if (backupItems[i].m_idSender.IsValid() && !live.Take(MessageKey(backupItems[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // ---- Owned maps ---------------------------------------------------------------------------------
 
 template <class T>
@@ -257,7 +296,7 @@ private:
 void MergePeers(CScrollkeepData& data, CHistoryDB& backup)
 {
     CPeerMap mapBackup;
-    mapBackup.InitHashTable(CScrollkeepData::kSmallHashSize);
+    mapBackup.InitHashTable(CScrollkeepData::kCacheHashSize);
     if (backup.LoadAliases(mapBackup, true) != 0) {
         return;
     }
@@ -311,8 +350,14 @@ void MergePeers(CScrollkeepData& data, CHistoryDB& backup)
             peers.push_back(id);
         }
     }
-    for (const CUserID& peer : peers) {
-        data.MergeP2PHistory(backup, peer);
+    // The live reads of a run of peers share one read transaction; the runs are short, so the
+    // client's commits wait for one run at most.
+    const size_t kPeersPerRead = 64;
+    for (size_t i = 0; i < peers.size(); i += kPeersPerRead) {
+        CHistoryReadScope read(db);
+        for (size_t j = i; j < peers.size() && j < i + kPeersPerRead; ++j) {
+            data.MergeP2PHistory(backup, peers[j]);
+        }
     }
 }
 
@@ -410,6 +455,9 @@ int CScrollkeepData::MergeP2PHistory(CHistoryDB& backup, const CUserID& peer)
     if (backup.LoadP2PMergeItems(peer, backupItems, ORIGIN_BACKUP) != 0 ||
         backupItems.GetSize() != nBackup) {
         return -1;
+    }
+    if (AllBackupRowsPresent(m_db, peer, backupItems)) {
+        return 0;  // told from a read alone: the write lock is never taken
     }
 
     std::vector<int> changedDays;
@@ -665,6 +713,39 @@ int CScrollkeepData::MergeMeetings(CHistoryDB& backup)
         list.push_back(i);
     }
 
+    // Each side's message table of an initiator is read once, split by MeetID (the tables have no
+    // index on it); ok is false when the table could not be read.
+    struct CInitiatorRows {
+        bool bOk = false;
+        std::map<int, std::vector<CConvMsgRecord>> byMeet;
+    };
+    auto loadRows = [](CHistoryDB& db, const CUserID& initiator, CInitiatorRows& out) {
+        BX_List<CConvMsgRecord> list;
+        BX_Array<int> meetIds;
+        out.bOk = db.LoadMeetConvAll(initiator, list, meetIds) == SQLITE_DONE;
+        int i = 0;
+        POSITION pos = list.GetHeadPosition();
+        while (out.bOk && pos != nullptr) {
+            out.byMeet[meetIds[i++]].push_back(list.GetNext(pos));
+        }
+    };
+    typedef std::pair<DWORD, DWORD> InitiatorKey;
+    std::map<InitiatorKey, CInitiatorRows> backupRows, liveRows;
+    static const std::vector<CConvMsgRecord> kNoRows;
+    auto rowsOf = [&](std::map<InitiatorKey, CInitiatorRows>& cache, CHistoryDB& db,
+                      const CUserID& initiator, int nMeetID,
+                      bool& bOk) -> const std::vector<CConvMsgRecord>& {
+        const InitiatorKey k(initiator.GetPart1(), initiator.GetPart2());
+        auto it = cache.find(k);
+        if (it == cache.end()) {
+            it = cache.emplace(k, CInitiatorRows()).first;
+            loadRows(db, initiator, it->second);
+        }
+        bOk = it->second.bOk;
+        auto found = it->second.byMeet.find(nMeetID);
+        return found != it->second.byMeet.end() ? found->second : kNoRows;
+    };
+
     bool bGrew = false;
     for (const MeetKey& key : keys) {
         const CUserID initiator(std::get<0>(key), std::get<1>(key));
@@ -677,12 +758,32 @@ int CScrollkeepData::MergeMeetings(CHistoryDB& backup)
                 newRows.push_back(i);
             }
         }
-        BX_List<CConvMsgRecord> listBackup;
-        if (backup.LoadMeetConv(initiator, nMeetID, listBackup) != SQLITE_DONE) {
+        bool bBackupOk = false;
+        const std::vector<CConvMsgRecord>& listBackup =
+            rowsOf(backupRows, backup, initiator, nMeetID, bBackupOk);
+        if (!bBackupOk) {
             continue;
         }
-        if (newRows.empty() && listBackup.IsEmpty()) {
+        if (newRows.empty() && listBackup.empty()) {
             continue;
+        }
+        if (newRows.empty()) {
+            // Every backup message already there: told from a read alone, no write lock taken.
+            bool bLiveOk = false;
+            const std::vector<CConvMsgRecord>& listLive =
+                rowsOf(liveRows, m_db, initiator, nMeetID, bLiveOk);
+            CKeyCounter live;
+            for (const CConvMsgRecord& msg : listLive) {
+                live.Add(MessageKey(msg));
+            }
+            bool bAllThere = bLiveOk;
+            for (size_t j = 0; j < listBackup.size() && bAllThere; ++j) {
+                bAllThere = !listBackup[j].m_idSender.IsValid() ||
+                            live.Take(MessageKey(listBackup[j]));
+            }
+            if (bAllThere) {
+                continue;
+            }
         }
         const bool bOk = InTransaction(m_db, [&]() -> bool {
             for (int i : newRows) {
@@ -702,9 +803,7 @@ int CScrollkeepData::MergeMeetings(CHistoryDB& backup)
             while (pos != nullptr) {
                 live.Add(MessageKey(listLive.GetNext(pos)));
             }
-            pos = listBackup.GetHeadPosition();
-            while (pos != nullptr) {
-                const CConvMsgRecord& msg = listBackup.GetNext(pos);
+            for (const CConvMsgRecord& msg : listBackup) {
                 if (!msg.m_idSender.IsValid() || live.Take(MessageKey(msg))) {
                     continue;
                 }

@@ -38,10 +38,14 @@ CScrollkeepData::CScrollkeepData()
     m_mapDepartments.InitHashTable(kCacheHashSize);
     m_mapPeers.InitHashTable(kCacheHashSize);
     m_mapGroups.InitHashTable(kCacheHashSize);
+    // Days hash by their number shifted right by 4 bits (16 days share a key): a small table
+    // would chain a long history's days into a few long lists.
+    m_mapGroupDays.InitHashTable(kCacheHashSize);
 }
 
 CScrollkeepData::~CScrollkeepData()
 {
+    StopDailyBackup();
     FreeP2PDayMap();
     FreeGroupDayMap();
     CScrollkeepData::Clear();
@@ -134,9 +138,15 @@ int CScrollkeepData::Open(const wchar_t* pszHistoryFolder, const wchar_t* pszOwn
                 m_bRebuildDays = true;
         }
         if (m_bNoDbWrite) {
+            // Loads only (no rebuild): one read transaction for both day indexes.
+            const bool bReadOnly = !m_bRebuildDays;
+            if (bReadOnly)
+                m_db.BeginRead();
             FreeGroupDayMap();
             m_db.RebuildGroupDates(m_mapGroups, m_mapGroupDays, m_bRebuildDays ? TRUE : FALSE);
             LoadP2PDayIndex(m_ownerId);
+            if (bReadOnly)
+                m_db.EndRead();
         }
     }
     // The group writes need the mark; it is set for every answer but 1004.
@@ -173,4 +183,31 @@ bool CScrollkeepData::RunLegacyImport()
     // The legacy lists live only as long as the import (see LegacyImport.h).
     CLegacyImport import(*this);
     return import.Run();
+}
+
+bool CScrollkeepData::StartDailyBackup()
+{
+    if (!m_db.IsOpen() || !m_ownerId.IsValid())
+        return false;
+    return m_dailyBackup.Start(m_db.GetPath(), m_db.GetFolder(), m_ownerId);
+}
+
+void CScrollkeepData::StopDailyBackup()
+{
+    m_dailyBackup.Stop();
+}
+
+bool CScrollkeepData::WaitDailyBackup(DWORD dwMs)
+{
+    return m_dailyBackup.Wait(dwMs);
+}
+
+int CScrollkeepData::GetDailyBackupOutcome() const
+{
+    return m_dailyBackup.GetOutcome();
+}
+
+void CScrollkeepData::SetDailyBackupListener(CDailyBackup::Listener pfnListener, void* pContext)
+{
+    m_dailyBackup.SetListener(pfnListener, pContext);
 }

@@ -141,15 +141,54 @@ void CScrollkeepData::TakeSearchSnapshot(CSearchSnapshot& snap) const
     }
 }
 
+namespace {
+
+// The tables of a search are read in runs that share one read transaction of the search
+// connection; the runs are short, so the client's commits wait for one run at most.
+class CSearchRuns {
+public:
+    explicit CSearchRuns(CHistoryDB& db) : m_db(db) {}
+    ~CSearchRuns()
+    {
+        if (m_nInRun > 0) {
+            m_db.EndSearchRun();
+        }
+    }
+    CSearchRuns(const CSearchRuns&) = delete;
+    CSearchRuns& operator=(const CSearchRuns&) = delete;
+
+    // Before each table: a run is begun when none is open, and ended once it holds enough.
+    void NextTable()
+    {
+        if (m_nInRun == kTablesPerRun) {
+            m_db.EndSearchRun();
+            m_nInRun = 0;
+        }
+        if (m_nInRun == 0) {
+            m_db.BeginSearchRun();
+        }
+        ++m_nInRun;
+    }
+
+private:
+    enum { kTablesPerRun = 64 };
+    CHistoryDB& m_db;
+    int m_nInRun = 0;
+};
+
+}  // namespace
+
 int CScrollkeepData::SearchP2PIn(const CSearchSnapshot& snap, const wchar_t* pszText,
                                  const CUserID& peer, BX_Array<CSearchResult>& hits)
 {
     // A person is chosen by its whole ID: two IDs can share the exclusive or of their parts.
     int nHits = 0;
+    CSearchRuns runs(m_db);
     for (int i = 0; i < snap.m_arrPeers.GetSize(); ++i) {
         if (!peer.IsEmpty() && snap.m_arrPeers[i] != peer) {
             continue;
         }
+        runs.NextTable();
         nHits += m_db.SearchP2P(snap.m_arrPeers[i], pszText, hits);
         if (!peer.IsEmpty()) {
             break;
@@ -168,6 +207,7 @@ int CScrollkeepData::SearchMeetingsIn(const CSearchSnapshot& snap, const wchar_t
     // One statement reads all of an initiator's meetings (of the day): each initiator once.
     CUserIDArray searched;
     int nHits = 0;
+    CSearchRuns runs(m_db);
     for (int i = meetings.GetSize() - 1; i >= 0; --i) {
         const CSearchMeetKey& meeting = meetings[i];
         if ((nDay != 0 && meeting.m_dtStart.m_nDays != nDay) ||
@@ -175,6 +215,7 @@ int CScrollkeepData::SearchMeetingsIn(const CSearchSnapshot& snap, const wchar_t
             continue;
         }
         searched.Add(meeting.m_idInitiator);
+        runs.NextTable();
         BX_Array<CSearchResult> found;
         m_db.SearchMeetConv(meeting.m_idInitiator, nDay, pszText, found, i);
         for (int h = 0; h < found.GetSize(); ++h) {
@@ -201,10 +242,12 @@ int CScrollkeepData::SearchGroupsIn(const CSearchSnapshot& snap, const wchar_t* 
                                     BX_Array<CSearchResult>& hits)
 {
     int nHits = 0;
+    CSearchRuns runs(m_db);
     for (int i = 0; i < snap.m_arrGroups.GetSize(); ++i) {
         if (nGroup != 0 && snap.m_arrGroups[i] != nGroup) {
             continue;
         }
+        runs.NextTable();
         nHits += m_db.SearchGroupConv(snap.m_arrGroups[i], pszText, hits);
         if (nGroup != 0) {
             break;

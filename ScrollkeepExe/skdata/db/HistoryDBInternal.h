@@ -79,17 +79,9 @@ private:
     sqlite3* m_pDB;
 };
 
-// Holds the lock of the main connection for the duration of one method.
-class CLockGuard {
-public:
-    explicit CLockGuard(BX_CriticalSection& cs) : m_cs(cs) { m_cs.Enter(); }
-    ~CLockGuard() { m_cs.Leave(); }
-    CLockGuard(const CLockGuard&) = delete;
-    CLockGuard& operator=(const CLockGuard&) = delete;
-
-private:
-    BX_CriticalSection& m_cs;
-};
+// Holds the lock of the main connection for the duration of one method: the base library's
+// guard, the one lock guard of the code base.
+typedef BX_CriticalSectionLock CLockGuard;
 
 // printf-style SQL text. Only ID texts, numbers and fixed time texts go through it.
 CStringA SqlF(const char* pszFormat, ...);
@@ -131,6 +123,11 @@ int BindText16Z(sqlite3_stmt* pStmt, int iParam, const CStringW& str);
 // The text search's match on one row: the pattern as a sequence of UTF-16 units.
 bool ContentMatches(const CStringW& strContent, const wchar_t* pszPattern);
 
+// SQLite takes UTF-8 file names; the platform's converter keeps characters beyond U+FFFF whole.
+CStringA PathToUtf8(const wchar_t* pszPath);
+// A file (not a folder) of that name exists.
+bool FileExists(const CStringW& strPath);
+
 // ANSI code page conversions.
 CStringA ToAnsi(const CStringW& str);
 CStringW FromAnsi(const char* psz);
@@ -153,6 +150,11 @@ public:
     static int Exec(CHistoryDB& db, const char* pszSql);
     // Prepares on the main connection with the same transaction check.
     static int Prepare(CHistoryDB& db, HistoryDBDetail::CStmt& stmt, const char* pszSql);
+    // A statement of the main connection that is kept while the same SQL text comes again (the
+    // rows of one table in a run, as the legacy import writes them): prepared once, then reset
+    // with its bindings cleared. The database owns it; the caller resets it after its step. Null,
+    // with rc set, when it cannot be prepared.
+    static sqlite3_stmt* Reusable(CHistoryDB& db, const char* pszSql, int& rc);
     // True when a table (or view) of that name exists (names compared without case).
     static bool TableExists(CHistoryDB& db, const char* pszTable);
     // Runs a "select count(*)" or "select max(...)" style statement: its first cell as an

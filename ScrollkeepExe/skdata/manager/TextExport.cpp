@@ -30,7 +30,36 @@ CStringW Banner(wchar_t ch, int nCount)
 
 CStringW TimeText(const BX_DateTimeEx& dt)
 {
-    return dt.FormatW(0, "-");
+    // The form of dt.FormatW(0, "-"), "YYYY-MM-DD hh:mm:ss", with the digits written here: an
+    // export writes one per message, and the runtime's formatter cost more than the rest of the
+    // line. Anything else (a fraction of a second, a year beyond four digits) takes that path.
+    int y = 0, m = 0, d = 0;
+    dt.GetDate(y, m, d);
+    const BX_TimeEx& t = dt.m_Time;
+    if (t.GetFraction() != 0 || y < 0 || y > 9999 || m < 0 || m > 99 || d < 0 || d > 99) {
+        return dt.FormatW(0, "-");
+    }
+    const int parts[6] = {y, m, d, t.GetHour(), t.GetMinute(), t.GetSecond()};
+    wchar_t buf[20];
+    int n = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) {
+            buf[n++] = i < 3 ? L'-' : (i == 3 ? L' ' : L':');
+        }
+        const int v = parts[i];
+        if (v < 0 || v > 99) {
+            if (i > 0) {
+                return dt.FormatW(0, "-");
+            }
+        }
+        if (i == 0) {
+            buf[n++] = static_cast<wchar_t>(L'0' + v / 1000 % 10);
+            buf[n++] = static_cast<wchar_t>(L'0' + v / 100 % 10);
+        }
+        buf[n++] = static_cast<wchar_t>(L'0' + v / 10 % 10);
+        buf[n++] = static_cast<wchar_t>(L'0' + v % 10);
+    }
+    return CStringW(buf, n);
 }
 
 CStringW TimeText(const BX_DateEx& date, int nTime)
