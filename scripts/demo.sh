@@ -19,6 +19,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = camtuner ]; then exec "$ROOT/scripts/demo-camtuner.sh" "${@:2}"; fi
 # scripts/demo.sh updater: the updater's demo (scripts/demo-updater.sh).
 if [ "${1:-}" = updater ]; then exec "$ROOT/scripts/demo-updater.sh" "${@:2}"; fi
+# scripts/demo.sh client: the viewer driven by the client simulator (scripts/demo-client.sh).
+if [ "${1:-}" = client ]; then exec "$ROOT/scripts/demo-client.sh" "${@:2}"; fi
 export SK_LC_ALL=${SK_LC_ALL:-zh_CN.UTF-8}
 export SK_WINEPREFIX=${SK_WINEPREFIX:-${SK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/scrollkeep-build}/wineprefix-demo}
 "$ROOT/scripts/setup.sh"
@@ -37,7 +39,7 @@ if [ ! -f "$build/build.ninja" ]; then
     -DSK_SQLITE_DIR="$SK_CACHE/sqlite" >/dev/null
 fi
 echo "demo: building the viewer, its resources and the sample generator"
-cmake --build "$build" -j "${SK_JOBS:-2}" --target Scrollkeep ScrollkeepRes_stage histgen
+cmake --build "$build" -j "${SK_JOBS:-$(nproc)}" --target Scrollkeep ScrollkeepRes_stage histgen
 
 stage="$build/stage/Scrollkeep"
 viewer="$stage/Scrollkeep.exe"

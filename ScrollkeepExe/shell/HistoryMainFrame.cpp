@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
+#include "AppIcons.h"
 #include "HistoryAboutDlg.h"
 #include "LanguageIni.h"
 #include "ScrollkeepData.h"
@@ -62,12 +65,6 @@ CHistoryMainFrame::~CHistoryMainFrame()
 {
     if (IsWindow())
         DestroyWindow();
-    if (m_hOwnerMutex != nullptr)
-        ::CloseHandle(m_hOwnerMutex);
-    if (m_hIconBig != nullptr)
-        ::DestroyIcon(m_hIconBig);
-    if (m_hIconSmall != nullptr)
-        ::DestroyIcon(m_hIconSmall);
     CScrollkeepData::ReleaseInstance();
     if (m_hBandBitmap != nullptr)
         ::DeleteObject(m_hBandBitmap);
@@ -80,11 +77,9 @@ HWND CHistoryMainFrame::CreateMainWindow()
     return CreateEx(nullptr, nullptr, dwStyle, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE);
 }
 
-void CHistoryMainFrame::TakeOwnerMutex(HANDLE hMutex)
+void CHistoryMainFrame::TakeOwnerMutex(WinKit::CHandle&& mutex)
 {
-    if (m_hOwnerMutex != nullptr)
-        ::CloseHandle(m_hOwnerMutex);
-    m_hOwnerMutex = hMutex;
+    m_ownerMutex = std::move(mutex);
 }
 
 // ---- creation ---------------------------------------------------------------------------------
@@ -94,17 +89,7 @@ LRESULT CHistoryMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     CenterWindow();
 
     ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
-    const HINSTANCE hRes = WinKit::GetResourceInstance();
-    m_hIconBig = static_cast<HICON>(::LoadImageW(hRes, MAKEINTRESOURCEW(IDI_SK_APP), IMAGE_ICON,
-                                                 ::GetSystemMetrics(SM_CXICON),
-                                                 ::GetSystemMetrics(SM_CYICON), 0));
-    m_hIconSmall = static_cast<HICON>(::LoadImageW(hRes, MAKEINTRESOURCEW(IDI_SK_APP), IMAGE_ICON,
-                                                   ::GetSystemMetrics(SM_CXSMICON),
-                                                   ::GetSystemMetrics(SM_CYSMICON), 0));
-    if (m_hIconBig != nullptr)
-        SetIcon(m_hIconBig, TRUE);
-    if (m_hIconSmall != nullptr)
-        SetIcon(m_hIconSmall, FALSE);
+    SetAppIcons(m_hWnd, m_iconBig, m_iconSmall);
     // The window menu is replaced by the command bar.
     HMENU hOldMenu = GetMenu();
     SetMenu(nullptr);
@@ -283,10 +268,7 @@ LRESULT CHistoryMainFrame::OnEraseBkgnd(UINT, WPARAM, LPARAM, BOOL&)
 LRESULT CHistoryMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     // The window was the owner's marker; with it goes the owner's mutex.
-    if (m_hOwnerMutex != nullptr) {
-        ::CloseHandle(m_hOwnerMutex);
-        m_hOwnerMutex = nullptr;
-    }
+    m_ownerMutex.Close();
     if (g_hMainWnd == m_hWnd)
         g_hMainWnd = nullptr;
     ::PostQuitMessage(0);

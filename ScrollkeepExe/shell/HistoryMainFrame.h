@@ -35,6 +35,7 @@
 #include "ViewerMessages.h"
 #include "WinKit/Frame.h"
 #include "NcSkinFlag.h"
+#include "WinKit/Handle.h"
 #include "WinKit/UpdateUI.h"
 #include "WinNcSkinEx.h"
 
@@ -51,7 +52,7 @@ public:
     // (both replaced during creation).
     HWND CreateMainWindow();
     // The single-instance mutex of the owner; closed when the window is destroyed.
-    void TakeOwnerMutex(HANDLE hMutex);
+    void TakeOwnerMutex(WinKit::CHandle&& mutex);
 
     void OpenPersonHistory(const CUserID& id);
     void OpenGroupHistory(const CStringW& strGroup);
@@ -245,14 +246,14 @@ private:
     // Shows or hides a bar and sets its check mark; then lays the frame out again.
     void ToggleBar(HWND hWndBar, UINT nID);
 
-    HANDLE m_hOwnerMutex = nullptr;
+    WinKit::CHandle m_ownerMutex;
     CThemeCommandBar m_CmdBar;
     CFindDialog m_wndFind;
     CHistorySplitter<true> m_wndSplitter;
     CLeftTreeView m_wndTree;
     CHistoryContentView m_wndContent;
-    HICON m_hIconBig = nullptr;
-    HICON m_hIconSmall = nullptr;
+    WinKit::CIcon m_iconBig;
+    WinKit::CIcon m_iconSmall;
     HBITMAP m_hBandBitmap = nullptr;
     HWND m_hWndAbout = nullptr;
     int m_nAboutGuard = 0;

@@ -457,8 +457,9 @@ LRESULT CHistoryMainFrame::OnSearchRequest(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
     const auto* pRequest = reinterpret_cast<const SearchRequest*>(wParam);
     if (pRequest == nullptr ||
-        !m_wndContent.StartSearch(pRequest->nCategory, pRequest->item, pRequest->strText))
+        !m_wndContent.StartSearch(pRequest->nCategory, pRequest->item, pRequest->strText)) {
         return 0;
+    }
     m_wndContent.SwitchView(kViewSearch, 0);
     m_wndTree.SelectByKind(kViewSearch | kViewSelectFlag, 0);
     return 1;

@@ -1,10 +1,24 @@
 // CHistoryMainFrame: what the frame asks of the panes, through the content view's getters.
 #include "HistoryMainFrame.h"
+#include "P2PHistoryView.h"
+#include "PeerListCtrl.h"
 #include "ScrollkeepData.h"
 
-void CHistoryMainFrame::ClearP2PPane() {}
+void CHistoryMainFrame::ClearP2PPane()
+{
+    CP2PHistoryView* pView = m_wndContent.GetP2PView();
+    if (pView == nullptr)
+        return;
+    pView->ClearAll();
+    // No page, every page button off, the mode kept at person-to-person.
+    pView->ResetPages();
+}
 
-void CHistoryMainFrame::RefillP2PDates() {}
+void CHistoryMainFrame::RefillP2PDates()
+{
+    if (CP2PHistoryView* pView = m_wndContent.GetP2PView())
+        pView->GetByDateView().RefillDates();
+}
 
 void CHistoryMainFrame::RefreshGroupDates() {}
 
@@ -14,11 +28,19 @@ void CHistoryMainFrame::ResetMeetingPane() {}
 
 void CHistoryMainFrame::ClearMeetingPane() {}
 
-void CHistoryMainFrame::SelectP2PDay(int) {}
+void CHistoryMainFrame::SelectP2PDay(int nDay)
+{
+    if (CP2PHistoryView* pView = m_wndContent.GetP2PView())
+        pView->GetPeerDateList().SelectDay(BX_DateEx(nDay));
+}
 
 void CHistoryMainFrame::SelectGroupDay(int) {}
 
-void CHistoryMainFrame::NotifyPeerListSelection() {}
+void CHistoryMainFrame::NotifyPeerListSelection()
+{
+    if (CP2PHistoryView* pView = m_wndContent.GetP2PView())
+        pView->GetPeerList().NotifySelection();
+}
 
 void CHistoryMainFrame::SelectMeetingRow(int) {}
 

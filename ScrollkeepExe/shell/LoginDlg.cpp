@@ -1,9 +1,11 @@
 #include "LoginDlg.h"
 
 #include <new>
+#include <utility>
 
 #include "BX_Directory.h"
 #include "HistoryContentView.h"
+#include "AppIcons.h"
 #include "HistoryMainFrame.h"
 #include "LeftTreeView.h"
 #include "ScrollkeepData.h"
@@ -108,10 +110,6 @@ CLoginDlg::~CLoginDlg()
     WipeString(m_strPassword);
     if (m_hFaceBitmap != nullptr)
         ::DeleteObject(m_hFaceBitmap);
-    if (m_hIconBig != nullptr)
-        ::DestroyIcon(m_hIconBig);
-    if (m_hIconSmall != nullptr)
-        ::DestroyIcon(m_hIconSmall);
 }
 
 CStringW CLoginDlg::MakeMarkerTitle(const CUserID& owner)
@@ -193,17 +191,7 @@ LRESULT CLoginDlg::OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL&)
 LRESULT CLoginDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     CenterWindow();
-    const HINSTANCE hRes = WinKit::GetResourceInstance();
-    m_hIconBig = static_cast<HICON>(::LoadImageW(hRes, MAKEINTRESOURCEW(IDI_SK_APP), IMAGE_ICON,
-                                                 ::GetSystemMetrics(SM_CXICON),
-                                                 ::GetSystemMetrics(SM_CYICON), 0));
-    m_hIconSmall = static_cast<HICON>(::LoadImageW(hRes, MAKEINTRESOURCEW(IDI_SK_APP), IMAGE_ICON,
-                                                   ::GetSystemMetrics(SM_CXSMICON),
-                                                   ::GetSystemMetrics(SM_CYSMICON), 0));
-    if (m_hIconBig != nullptr)
-        SetIcon(m_hIconBig, TRUE);
-    if (m_hIconSmall != nullptr)
-        SetIcon(m_hIconSmall, FALSE);
+    SetAppIcons(m_hWnd, m_iconBig, m_iconSmall);
     InstallKeyboardHook();
 
     // The labels stand on the face picture: white, in the face named by string 40. Without the
@@ -364,10 +352,7 @@ void CLoginDlg::DestroyMarker()
 {
     if (m_wndMarker.IsWindow())
         m_wndMarker.DestroyWindow();
-    if (m_hOwnerMutex != nullptr) {
-        ::CloseHandle(m_hOwnerMutex);
-        m_hOwnerMutex = nullptr;
-    }
+    m_ownerMutex.Close();
 }
 
 bool CLoginDlg::CheckSingleInstance(const CUserID& owner, bool bInteractive)
@@ -375,13 +360,12 @@ bool CLoginDlg::CheckSingleInstance(const CUserID& owner, bool bInteractive)
     const CStringW strTitle = MakeMarkerTitle(owner);
     HWND hFound = ::FindWindowW(nullptr, strTitle);
     bool bRunning = hFound != nullptr && ::IsWindow(hFound);
-    HANDLE hMutex = nullptr;
+    WinKit::CHandle mutex;
     if (!bRunning) {
         // Whoever creates the owner's mutex first is the one viewer of that owner.
-        hMutex = ::CreateMutexW(nullptr, FALSE, MakeOwnerMutexName(owner));
-        if (hMutex != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {
-            ::CloseHandle(hMutex);
-            hMutex = nullptr;
+        mutex.Attach(::CreateMutexW(nullptr, FALSE, MakeOwnerMutexName(owner)));
+        if (mutex.IsValid() && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+            mutex.Close();
             bRunning = true;
         }
     }
@@ -406,7 +390,7 @@ bool CLoginDlg::CheckSingleInstance(const CUserID& owner, bool bInteractive)
     }
 
     DestroyMarker();
-    m_hOwnerMutex = hMutex;
+    m_ownerMutex = std::move(mutex);
     m_wndMarker.Create(::GetDesktopWindow(), nullptr, strTitle, WS_OVERLAPPEDWINDOW);
     return true;
 }
@@ -488,8 +472,7 @@ HWND CLoginDlg::CreateMainFrameImpl(int nWhat, const CUserID& peer, DWORD dwKind
     frame.SetWindowText(MakeMarkerTitle(m_ownerId));
     if (m_wndMarker.IsWindow())
         m_wndMarker.DestroyWindow();
-    frame.TakeOwnerMutex(m_hOwnerMutex);
-    m_hOwnerMutex = nullptr;
+    frame.TakeOwnerMutex(std::move(m_ownerMutex));
 
     if (m_dlgProgress.Create(hFrame) != nullptr) {
         m_dlgProgress.ShowWindow(SW_SHOW);

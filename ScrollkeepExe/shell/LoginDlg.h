@@ -32,6 +32,7 @@
 #include "TimeRangeDlg.h"
 #include "UserID.h"
 #include "WinKit/Dialog.h"
+#include "WinKit/Handle.h"
 #include "WinKit/Strings.h"
 #include "WinKit/UpdateUI.h"
 #include "WinNcSkinEx.h"
@@ -80,7 +81,7 @@ public:
     int GetLastOpenResult() const noexcept { return m_nOpenResult; }
     CHistoryMainFrame* GetMainFrame() const noexcept { return m_pMainFrame.get(); }
     HWND GetMarkerWindow() const noexcept { return m_wndMarker.m_hWnd; }
-    bool HoldsOwnerMutex() const noexcept { return m_hOwnerMutex != nullptr; }
+    bool HoldsOwnerMutex() const noexcept { return m_ownerMutex.IsValid(); }
     // The face picture "vdkskin\LoadFace.bmp"; null when the file could not be read.
     HBITMAP GetFaceBitmap() const noexcept { return m_hFaceBitmap; }
     const CSkinBitmapButton& GetOKButton() const noexcept { return m_btnOK; }
@@ -139,9 +140,9 @@ private:
     CHideWindow m_wndMarker;
     CTimeRangeDlg m_dlgTimeRange;
     HBITMAP m_hFaceBitmap = nullptr;
-    HICON m_hIconBig = nullptr;
-    HICON m_hIconSmall = nullptr;
-    HANDLE m_hOwnerMutex = nullptr;
+    WinKit::CIcon m_iconBig;
+    WinKit::CIcon m_iconSmall;
+    WinKit::CHandle m_ownerMutex;
     int m_nOpenResult = 0;
     bool m_bBusy = false;
 };

@@ -16,6 +16,12 @@
 
 HINSTANCE g_hResInstance = nullptr;
 
+// Built in: without the resource library there is no text of the user's language to show.
+const wchar_t kStartFailedText[] =
+    L"无法加载界面资源（language.ini 或 ScrollkeepRes.dll），程序无法启动。\r\n"
+    L"The user interface resources (language.ini or ScrollkeepRes.dll) could not be loaded.";
+const wchar_t kStartFailedCaption[] = L"提示";
+
 namespace {
 
 const wchar_t kResourceLibrary[] = L"ScrollkeepRes.dll";
@@ -77,6 +83,9 @@ int ScrollkeepWinMain(HINSTANCE, LPCWSTR pszCmdLine, int nCmdShow)
             ::FreeLibrary(hRes);
             g_hResInstance = nullptr;
             WinKit::AppModule().Term();
+        } else {
+            WinKit::UiSeam().ShowMessageBox(nullptr, kStartFailedText, kStartFailedCaption,
+                                            MB_OK | MB_ICONERROR);
         }
     }
     if (SUCCEEDED(hrCom))

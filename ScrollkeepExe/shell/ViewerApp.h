@@ -9,6 +9,10 @@
 
 #include <windows.h>
 
+// What a start without its resource library tells the user before it ends with -1.
+extern const wchar_t kStartFailedText[];
+extern const wchar_t kStartFailedCaption[];
+
 // The loaded resource library: the module's instance and resource instance while the viewer runs.
 extern HINSTANCE g_hResInstance;
 

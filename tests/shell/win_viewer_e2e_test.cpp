@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ViewerApp.h"
 #include "win_support.h"
 
 namespace {
@@ -201,6 +202,10 @@ TEST_F(ViewerTest, MissingOrBadLanguageIniEndsWithMinusOne)
             m_folder.WriteFile(L"language.ini", c.pszIni);
         ViewerProcess viewer;
         ASSERT_TRUE(viewer.Start(m_folder.Path(), L"12350-0-plinth")) << c.pszName;
+        // The user is told why before the start ends.
+        HWND hBox = WaitForMessageBox(viewer.GetProcessId(), kStartFailedText, nullptr, kWait);
+        ASSERT_NE(nullptr, hBox) << c.pszName;
+        ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
         EXPECT_EQ(static_cast<DWORD>(-1), viewer.WaitForExit(kWait)) << c.pszName;
         EXPECT_TRUE(FindTopWindows(viewer.GetProcessId(), kFrameClass, nullptr, false).empty())
             << c.pszName;

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# scripts/demo.sh client: the viewer driven by the client simulator (standins/clientsim).
+#
+# Writes (or reuses) a sample history for owner 10086-0, starts the viewer the way the client does
+# on an Xvfb display of its own, and plays a scripted client session: a message of a known peer,
+# a message of a new peer, a message of a new group, a meeting message on a new day, opening the
+# known person, and a picture-path request. Saves screenshots before and after under
+# build/x64/demo/client/, prints the simulator's log, then sends the quit request and prints the
+# viewer's exit code.
+#
+# The demo's Wine prefix (SK_WINEPREFIX, default wineprefix-demo-client) runs a Wine virtual
+# desktop, so the windows have Wine's own frames and message boxes their captions even though
+# Xvfb has no window manager. Settings: SK_BUILD_ROOT, SK_DEMO_OWNER (default 10086-0),
+# SK_DEMO_TIMEOUT (seconds, default 90), SK_JOBS (build jobs, default every core).
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+export SK_LC_ALL=${SK_LC_ALL:-zh_CN.UTF-8}
+export SK_WINEPREFIX=${SK_WINEPREFIX:-${SK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/scrollkeep-build}/wineprefix-demo-client}
+"$ROOT/scripts/setup.sh"
+. "$ROOT/scripts/env.sh"
+
+broot=${SK_BUILD_ROOT:-$ROOT/build}
+build="$broot/x64"
+owner=${SK_DEMO_OWNER:-10086-0}
+timeout=${SK_DEMO_TIMEOUT:-90}
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" \
+    -DSK_SQLITE_DIR="$SK_CACHE/sqlite" >/dev/null
+fi
+echo "demo: building the viewer, its resources, the sample generator and the client simulator"
+cmake --build "$build" -j "${SK_JOBS:-$(nproc)}" --target Scrollkeep ScrollkeepRes_stage histgen clientsim
+
+stage="$build/stage/Scrollkeep"
+viewer="$stage/Scrollkeep.exe"
+histgen="$build/standins/histgen/histgen.exe"
+clientsim="$build/standins/clientsim/clientsim.exe"
+outdir="$build/demo/client"
+mkdir -p "$outdir"
+
+xvfb_pid=""
+viewer_pid=""
+cleanup() {
+  if [ -n "$viewer_pid" ] && kill -0 "$viewer_pid" 2>/dev/null; then kill "$viewer_pid" 2>/dev/null || true; fi
+  timeout 60 wineserver -w 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+timeout 60 wineserver -w 2>/dev/null || true
+disp=""
+for n in $(seq 150 199); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then disp=$n; break; fi
+done
+if [ -z "$disp" ]; then echo "demo: no free X display number in 150-199" >&2; exit 1; fi
+Xvfb ":$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$disp"
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$disp" ] && break; sleep 0.1; done
+
+# A virtual desktop: Wine draws the frames and captions itself.
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1000 /f >/dev/null 2>&1
+
+first=${owner%%-*}
+second=${owner#*-}
+db="$stage/vantordesk/history/$first.db"
+if [ "$second" != "0" ]; then db="$stage/vantordesk/history/$first$second.db"; fi
+winstage="Z:$(printf '%s' "$stage" | tr '/' '\\')"
+if [ ! -f "$db" ]; then
+  echo "demo: writing a sample history for owner $owner"
+  wine "$histgen" "$winstage\\" "$owner" demo123 --seed 7 --quiet
+fi
+
+keyword=plinth
+if [ -f "$stage/scrollkeep.ini" ]; then
+  configured=$(tr -d '\r' <"$stage/scrollkeep.ini" | sed -n 's/^startkeyword=\([a-z]\{6\}\)$/\1/p' | head -n 1)
+  [ -n "$configured" ] && keyword=$configured
+fi
+
+# A peer the history knows (a plain five-digit ID), else one it does not.
+known=$(python3 - "$db" "$first" <<'PY'
+import sqlite3, sys
+con = sqlite3.connect(sys.argv[1])
+rows = con.execute("select UserID from tblIDAlias where HaveP2p = 1 and length(UserID) = 5 "
+                   "and UserID <> ? order by UserID", (sys.argv[2],)).fetchall()
+print(rows[0][0] if rows else "23456")
+PY
+)
+script="$outdir/session.txt"
+{
+  printf '# A scripted client session (fields separated by tabs).\n'
+  printf 'person\t%s-0\tpeer %s\t%s\towner\tA message of a known peer\t2026-12-16 10:00:00\n' "$known" "$known" "$owner"
+  printf 'person\t45678-0\tnew peer\t%s\towner\tHello from a new peer /-ur\t2026-12-16 10:01:00\t1\n' "$owner"
+  printf 'group\t99305\tdemo group\t%s\towner\t45678-0\tnew peer\tA new group\t2026-12-16 10:02:00\n' "$owner"
+  printf 'meeting\t%s\t990\t%s\towner\t45678-0\tnew peer\tA meeting on a new day\t2031-01-01 09:00:00\n' "$owner" "$owner"
+  printf 'open-person\t%s-0\n' "$known"
+  printf 'picture\t1\n'
+} >"$script"
+winscript="Z:$(printf '%s' "$script" | tr '/' '\\')"
+
+echo "demo: starting the viewer: Scrollkeep.exe $owner-$keyword"
+(cd "$stage" && WINEDEBUG=-all exec wine "$viewer" "$owner-$keyword") >"$outdir/viewer.log" 2>&1 </dev/null &
+viewer_pid=$!
+
+# The simulator with an empty script only looks for the viewer's window.
+empty="$outdir/empty.txt"
+: >"$empty"
+winempty="Z:$(printf '%s' "$empty" | tr '/' '\\')"
+if ! WINEDEBUG=-all wine "$clientsim" --owner "$owner" --wait $((timeout * 1000)) "$winempty" >/dev/null; then
+  echo "demo: the viewer's main window did not appear (see $outdir/viewer.log)" >&2
+  exit 1
+fi
+sleep 3
+import -display "$DISPLAY" -window root "$outdir/before.png"
+echo "demo: screenshot before the session: $outdir/before.png"
+
+set +e
+WINEDEBUG=-all wine "$clientsim" --owner "$owner" "$winscript" | tee "$outdir/clientsim.log"
+sim_rc=${PIPESTATUS[0]}
+set -e
+echo "demo: the simulator ended with exit code $sim_rc (log: $outdir/clientsim.log)"
+sleep 2
+import -display "$DISPLAY" -window root "$outdir/after.png"
+echo "demo: screenshot after the session: $outdir/after.png"
+
+quit="$outdir/quit.txt"
+printf 'quit\n' >"$quit"
+winquit="Z:$(printf '%s' "$quit" | tr '/' '\\')"
+WINEDEBUG=-all wine "$clientsim" --owner "$owner" "$winquit" >>"$outdir/clientsim.log" || true
+set +e
+for _ in $(seq $((timeout * 2))); do
+  kill -0 "$viewer_pid" 2>/dev/null || break
+  sleep 0.5
+done
+if kill -0 "$viewer_pid" 2>/dev/null; then
+  echo "demo: the viewer did not end after the quit request" >&2
+  exit 1
+fi
+wait "$viewer_pid"
+rc=$?
+viewer_pid=""
+set -e
+echo "demo: the viewer ended with exit code $rc after the quit request"
