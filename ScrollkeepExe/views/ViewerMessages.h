@@ -35,20 +35,18 @@ enum : int {
     kViewSelectFlag = 0x10000,
 };
 
-// Messages of the group, meeting and SMS panes, their lists and message views. 5037 means two
-// things by receiver: WM_SK_ABOUT_CLOSED to the main window, WM_SK_DAY_CHOSEN to a pane or browser.
+// Messages of the group, meeting and SMS panes, their lists and message views. 5037 means "about
+// closed" to the main window (WM_SK_ABOUT_CLOSED) and "day chosen" to a pane or a browser
+// (WM_SK_DAY_CHOSEN; the group lists send the day and the group number).
 enum : UINT {
     WM_SK_SHOW_MEETING = 4032,        // wParam meeting index (meeting list to meeting pane)
-    WM_SK_SMS_DAY = 5027,             // wParam day number, 0 empties (SMS list to content view)
     WM_SK_GROUP_DATES_CHOSEN = 5035,  // (0, 0) browser to group pane, which ignores it
-    WM_SK_DAY_CHOSEN = 5037,          // wParam day, lParam group (lists to group pane/browser)
     WM_SK_OPEN_GROUP_DAY = 5041,      // wParam day, lParam group (group list to main window)
     WM_SK_DELETE_MEETING = 5044,      // wParam meeting index, lParam shown date
     WM_SK_EXPORT_MEETING = 5045,      // wParam meeting index
     WM_SK_MEETING_DAY_EMPTY = 5046,   // wParam day (meeting pane to main window)
     WM_SK_EXPORT_GROUP_DAY = 5047,    // wParam group, lParam day (day list to group pane)
-    WM_SK_DELETE_GROUP_DAY = 5048,    // wParam group, lParam day; answers 1 when none is left
+    WM_SK_DELETE_GROUP_DAY = 5048,    // wParam group, lParam day; 1 when none is left, 2 refused
     WM_SK_GROUP_GONE = 5049,          // wParam group, lParam day (group pane to main window)
     WM_SK_CLEAR_GROUP_DETAIL = 5058,  // nothing sends it; the group pane clears its detail view
-    WM_SK_PAGE_CHANGE = 5059,         // wParam PageState* (page bar to the pane); 1 rendered
 };

@@ -1,5 +1,5 @@
 // The one seam for calls that block on the user or leave the program: message boxes, the common
-// file dialogs, ShellExecute, context menus, and the beep that goes with rejected input.
+// file dialogs, ShellExecute, and the beep that goes with rejected input.
 //
 // Contract: product code never calls these functions directly; it calls UiSeam().Xxx. Tests put
 // their own implementation in place with CUiSeamOverride (or SetUiSeam) and read what was asked.
@@ -21,12 +21,6 @@ public:
                                       LPCWSTR pszParameters, LPCWSTR pszDirectory,
                                       INT nShowCmd) = 0;
     virtual BOOL PlayMessageBeep(UINT uType) = 0;
-    // As TrackPopupMenu (no reserved rectangle). A test seam that does not replace it gets the
-    // platform's, which blocks until the menu closes.
-    virtual BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, HWND hWndOwner)
-    {
-        return ::TrackPopupMenu(hMenu, uFlags, x, y, 0, hWndOwner, nullptr);
-    }
 
 protected:
     ~IUiSeam() = default;
