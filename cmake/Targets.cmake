@@ -1,3 +1,5 @@
+set(SK_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # Flags every target of ours carries. Programs link statically so no MinGW DLL must ship.
 add_library(sk_flags INTERFACE)
 target_compile_definitions(sk_flags INTERFACE UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601
@@ -17,11 +19,38 @@ function(sk_library name)
   endif()
 endfunction()
 
-# sk_program(name [GUI] [WMAIN] SOURCES... LIBS...) : a Windows program.
+# The version every program carries unless it names its own.
+set(SK_PROGRAM_VERSION "1.0.0.0" CACHE STRING "Version written into the programs")
+
+# sk_program(name [GUI] [WMAIN] [VERSION a.b.c.d] [DESCRIPTION text] SOURCES... LIBS...) : a
+# Windows program. Every program carries version information and an application manifest
+# (common controls 6, runs as the invoker), declares the subsystem version of the functions it
+# imports (Windows 7, as _WIN32_WINNT says), and is stripped outside Debug builds.
 function(sk_program name)
-  cmake_parse_arguments(A "GUI;WMAIN" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  cmake_parse_arguments(A "GUI;WMAIN" "VERSION;DESCRIPTION" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_VERSION)
+    set(A_VERSION ${SK_PROGRAM_VERSION})
+  endif()
+  if(NOT A_DESCRIPTION)
+    set(A_DESCRIPTION ${name})
+  endif()
+  set(SK_PI_NAME ${name})
+  set(SK_PI_VERSION ${A_VERSION})
+  string(REPLACE "." "," SK_PI_VERSION_COMMAS "${A_VERSION}")
+  set(SK_PI_DESCRIPTION "${A_DESCRIPTION}")
+  set(_info_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_info)
+  set(SK_PI_MANIFEST ${_info_dir}/${name}.exe.manifest)
+  configure_file(${SK_CMAKE_DIR}/Program.manifest.in ${SK_PI_MANIFEST} @ONLY)
+  configure_file(${SK_CMAKE_DIR}/ProgramInfo.rc.in ${_info_dir}/ProgramInfo.rc @ONLY)
+  set_source_files_properties(${_info_dir}/ProgramInfo.rc PROPERTIES
+    OBJECT_DEPENDS ${SK_PI_MANIFEST})
+
+  add_executable(${name} ${A_SOURCES} ${_info_dir}/ProgramInfo.rc)
   target_link_libraries(${name} PRIVATE sk_flags ${A_LIBS})
+  target_link_options(${name} PRIVATE
+    -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,1
+    -Wl,--major-os-version,6 -Wl,--minor-os-version,1
+    $<$<NOT:$<CONFIG:Debug>>:-s>)
   if(A_GUI)
     set_target_properties(${name} PROPERTIES WIN32_EXECUTABLE ON)
   endif()

@@ -1,6 +1,6 @@
 #include "HistoryAboutDlg.h"
 
-#include "ShellResources.h"
+#include "ViewerResources.h"
 #include "ViewerMessages.h"
 #include "WinKit/Strings.h"
 

@@ -5,7 +5,7 @@
 #include "HistoryAboutDlg.h"
 #include "LanguageIni.h"
 #include "ScrollkeepData.h"
-#include "ShellResources.h"
+#include "ViewerResources.h"
 #include "StoreHost.h"
 #include "ViewerCommandLine.h"
 #include "ViewerMessages.h"

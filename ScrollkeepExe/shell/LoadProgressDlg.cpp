@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "ShellResources.h"
+#include "ViewerResources.h"
 #include "WinKit/Strings.h"
 
 RECT CLoadProgressDlg::ProgressBarRect(const RECT& rcWindow)

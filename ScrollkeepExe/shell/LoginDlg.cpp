@@ -7,7 +7,7 @@
 #include "HistoryMainFrame.h"
 #include "LeftTreeView.h"
 #include "ScrollkeepData.h"
-#include "ShellResources.h"
+#include "ViewerResources.h"
 #include "StoreHost.h"
 #include "ViewerMessages.h"
 #include "WinKit/ImageList.h"

@@ -3,7 +3,7 @@
 #include "BX_Directory.h"
 #include "BX_IniFileEx.h"
 #include "ScrollkeepData.h"
-#include "ShellResources.h"
+#include "ViewerResources.h"
 #include "StoreHost.h"
 #include "WinKit/Controls.h"
 

@@ -42,12 +42,15 @@ const LineCase kLines[] = {
     // Blanks and a sign in front of a number are read as the runtime reads them.
     {L" 12345- 7-plinth", ViewerStartForm::Plain, 12345, 7, 12345, 7, 0, L""},
     {L"[ -1-0]12345-0-plinth", ViewerStartForm::Person, 12345, 0, 0, 1, 0, L""},
-    // Parts above 2^31 are kept; numbers beyond 32 bits wrap around.
+    // Parts above 2^31 are kept; a number beyond 32 bits makes the ID invalid instead of wrapping
+    // into another owner's (4294977382 would wrap to 10086).
     {L"3000000000-4294967295-plinth", ViewerStartForm::Plain, 3000000000u, 4294967295u, 3000000000u,
      4294967295u, 0, L""},
-    {L"4294967296-4294967297-plinth", ViewerStartForm::Plain, 0, 1, 0, 1, 0, L""},
-    {L"99999999999999999999-0-plinth", ViewerStartForm::Plain, 1661992959u, 0, 1661992959u, 0, 0,
-     L""},
+    {L"4294967296-4294967297-plinth", ViewerStartForm::Plain, 0, 0, 0, 0, 0, L""},
+    {L"4294977382-0-plinth", ViewerStartForm::Plain, 0, 0, 0, 0, 0, L""},
+    {L"10086-4294967296-plinth", ViewerStartForm::Plain, 0, 0, 0, 0, 0, L""},
+    {L"99999999999999999999-0-plinth", ViewerStartForm::Plain, 0, 0, 0, 0, 0, L""},
+    {L"[4294977382-0]12345-0-plinth", ViewerStartForm::Person, 12345, 0, 0, 0, 0, L""},
     // Not a client start: the login window.
     {L"12345-0", ViewerStartForm::User, 0, 0, 0, 0, 0, L""},
     {L"", ViewerStartForm::User, 0, 0, 0, 0, 0, L""},
@@ -127,7 +130,7 @@ TEST(CommandLine, NumbersConvertWithWrapAround)
         {L"2147483648", 2147483648u},
         {L"4294967295", 4294967295u},
         {L"4294967296", 0},
-        {L"18446744073709551617", 1},
+        {L"18446744073709551617", 0},
         {L"12ab", 12},
         {L"ab12", 0},
         {L"", 0},
@@ -145,6 +148,21 @@ TEST(CommandLine, NumbersConvertWithWrapAround)
     EXPECT_EQ(12u, ViewerTextToUInt32(L"12345", 2));
     EXPECT_EQ(0u, ViewerTextToUInt32(L"12345", 0));
     EXPECT_EQ(0u, ViewerTextToUInt32(nullptr));
+
+    // Only a value beyond 32 bits is an overflow; a flag that is set stays set.
+    const struct {
+        const wchar_t* pszText;
+        bool bOverflow;
+    } overflows[] = {{L"4294967295", false},
+                     {L"-4294967295", false},
+                     {L"4294967296", true},
+                     {L"-4294967296", true},
+                     {L"000000000004294967295", false}};
+    for (const auto& c : overflows) {
+        bool bOverflow = false;
+        ViewerTextToUInt32(c.pszText, -1, &bOverflow);
+        EXPECT_EQ(c.bOverflow, bOverflow) << "text: " << c.pszText;
+    }
 }
 
 }  // namespace

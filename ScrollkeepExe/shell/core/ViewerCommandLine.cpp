@@ -7,9 +7,21 @@ bool IsRuntimeBlank(wchar_t ch)
     return ch == L' ' || (ch >= L'\t' && ch <= L'\r');
 }
 
-DWORD ValueOf(const CStringW& str)
+DWORD ValueOf(const CStringW& str, bool& bOverflow)
 {
-    return ViewerTextToUInt32(str.GetString(), str.GetLength());
+    return ViewerTextToUInt32(str.GetString(), str.GetLength(), &bOverflow);
+}
+
+// An ID of two number texts; invalid (both parts 0) when either does not fit 32 bits.
+void SetID(CUserID& id, const CStringW& strPart1, const CStringW& strPart2)
+{
+    bool bOverflow = false;
+    const DWORD dwPart1 = ValueOf(strPart1, bOverflow);
+    const DWORD dwPart2 = ValueOf(strPart2, bOverflow);
+    if (bOverflow)
+        id.Set(0, 0);
+    else
+        id.Set(dwPart1, dwPart2);
 }
 
 // Splits at the first "-": before and after; without one, before is empty and after is the whole.
@@ -34,7 +46,7 @@ CStringW WithoutLeading(const CStringW& str, wchar_t ch)
 
 }  // namespace
 
-DWORD ViewerTextToUInt32(const wchar_t* pszText, int nLength)
+DWORD ViewerTextToUInt32(const wchar_t* pszText, int nLength, bool* pbOverflow)
 {
     if (pszText == nullptr)
         return 0;
@@ -50,10 +62,16 @@ DWORD ViewerTextToUInt32(const wchar_t* pszText, int nLength)
         bNegative = at(i) == L'-';
         ++i;
     }
-    DWORD dwValue = 0;
+    unsigned long long ullValue = 0;
     for (wchar_t ch = at(i); ch >= L'0' && ch <= L'9'; ch = at(++i)) {
-        dwValue = dwValue * 10u + static_cast<DWORD>(ch - L'0');
+        ullValue = ullValue * 10u + static_cast<unsigned>(ch - L'0');
+        if (ullValue > 0xFFFFFFFFull) {
+            if (pbOverflow != nullptr)
+                *pbOverflow = true;
+            return 0;
+        }
     }
+    const DWORD dwValue = static_cast<DWORD>(ullValue);
     return bNegative ? static_cast<DWORD>(0u - dwValue) : dwValue;
 }
 
@@ -76,7 +94,8 @@ ViewerStart ParseViewerCommandLine(const wchar_t* pszLine, const wchar_t* pszKey
         CStringW strK, strT;
         SplitAtFirstDash(strLine.Left(nParen), strK, strT);
         start.form = ViewerStartForm::Command;
-        start.dwKind = ValueOf(WithoutLeading(strK, L'('));
+        bool bOverflow = false;
+        start.dwKind = ValueOf(WithoutLeading(strK, L'('), bOverflow);
         start.strText = strT;
         strOwnerPart = strLine.Mid(nParen + 1);
     } else {
@@ -85,7 +104,7 @@ ViewerStart ParseViewerCommandLine(const wchar_t* pszLine, const wchar_t* pszKey
             CStringW strV, strU;
             SplitAtFirstDash(strLine.Left(nBracket), strV, strU);
             start.form = ViewerStartForm::Person;
-            start.peer.Set(ValueOf(WithoutLeading(strV, L'[')), ValueOf(strU));
+            SetID(start.peer, WithoutLeading(strV, L'['), strU);
             strOwnerPart = strLine.Mid(nBracket + 1);
         } else {
             start.form = ViewerStartForm::Plain;
@@ -97,7 +116,7 @@ ViewerStart ParseViewerCommandLine(const wchar_t* pszLine, const wchar_t* pszKey
     const CStringW strP = strOwnerPart.Left(strOwnerPart.ReverseFind(L'-'));
     const int nDash = strP.Find(L'-');
     if (nDash >= 0) {
-        start.owner.Set(ValueOf(strP.Left(nDash)), ValueOf(strP.Mid(nDash + 1)));
+        SetID(start.owner, strP.Left(nDash), strP.Mid(nDash + 1));
     } else {
         start.owner.Set(0, 0);
     }

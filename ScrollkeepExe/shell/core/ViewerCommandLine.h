@@ -8,8 +8,9 @@
 // The line is taken exactly as the system passes it: no quotes or blanks are removed, and the
 // keyword is compared case-sensitively with everything after the last "-", so a trailing blank
 // makes a user start. Numbers convert as the runtime's text-to-integer conversion reads them
-// (leading blanks, one sign, digits up to the first other character) but wrap around modulo 2^32
-// instead of clamping, so every unsigned 32-bit ID part comes through.
+// (leading blanks, one sign, digits up to the first other character) so every unsigned 32-bit ID
+// part comes through (2^31 to 2^32-1 included); a number above 4294967295 makes its ID invalid
+// (both parts 0) instead of wrapping into another owner's.
 //
 // Plain logic, no windows; any thread.
 #pragma once
@@ -38,9 +39,10 @@ struct ViewerStart {
 
 // The value of a decimal text: leading blanks (space, tab, line feed, vertical tab, form feed,
 // carriage return) and one "+" or "-" are skipped, digits are read up to the first other
-// character, a text without digits gives 0; the result wraps modulo 2^32 and a minus sign negates
-// it in unsigned arithmetic. Reads at most nLength characters (-1: up to the terminator).
-DWORD ViewerTextToUInt32(const wchar_t* pszText, int nLength = -1);
+// character, a text without digits gives 0; a minus sign negates the value in unsigned
+// arithmetic. Reads at most nLength characters (-1: up to the terminator). A value above
+// 4294967295 gives 0 and sets *pbOverflow (when given; it is left alone otherwise).
+DWORD ViewerTextToUInt32(const wchar_t* pszText, int nLength = -1, bool* pbOverflow = nullptr);
 
 // Decides the form of a start from the command line and the configured start keyword.
 ViewerStart ParseViewerCommandLine(const wchar_t* pszLine, const wchar_t* pszKeyword);
