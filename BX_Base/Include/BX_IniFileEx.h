@@ -24,6 +24,9 @@
 #include "BX_Plex.h"
 #include "WinKit/Strings.h"
 
+class BX_StringArray;
+class BX_StringArrayA;
+
 // The name of a section or key with its occurrence (1 for the first line of that name).
 class BX_IniKey {
 public:
@@ -115,6 +118,34 @@ public:
     // line breaks in any text; the document is then unchanged. Changes are in memory until Save.
     bool SetString(const wchar_t* pszSection, const wchar_t* pszKey, const wchar_t* pszValue);
     bool SetInt(const wchar_t* pszSection, const wchar_t* pszKey, long nValue);
+
+    // Queries. A section name may be given with or without its brackets; sections and keys are
+    // matched without regard to case and the first occurrence of each is read.
+    //
+    // Appends the text of every section line (brackets as stored) to names, one per name whatever
+    // its occurrences, in the section map's order (not the file's). False, names untouched, when
+    // the document has no lines or no sections.
+    bool GetSectionNames(BX_StringArray& names) const;
+    // The value of the key, or pszDefault (null: empty) when the section or key is missing or a
+    // name is invalid (empty section, "=" in either name, a line break).
+    CStringW GetString(const wchar_t* pszSection, const wchar_t* pszKey,
+                       const wchar_t* pszDefault) const;
+    // As above into strValue; true only when the value differs from the default (case-sensitive),
+    // so a key holding exactly the default answers false.
+    bool GetString(const wchar_t* pszSection, const wchar_t* pszKey, CStringW& strValue,
+                   const wchar_t* pszDefault) const;
+    // The decimal value as _wtol reads it (blanks and sign allowed, 0 without digits); nDefault
+    // when the key is missing or its value is exactly "error".
+    int GetInt(const wchar_t* pszSection, const wchar_t* pszKey, int nDefault) const;
+
+    // 8-bit forms: every text goes through the ANSI code page to the wide form and back.
+    // names is emptied first, also when the answer is false.
+    bool GetSectionNames(BX_StringArrayA& names) const;
+    bool GetString(const char* pszSection, const char* pszKey, CStringA& strValue,
+                   const char* pszDefault) const;
+    int GetInt(const char* pszSection, const char* pszKey, int nDefault) const;
+    bool SetString(const char* pszSection, const char* pszKey, const char* pszValue);
+    bool SetInt(const char* pszSection, const char* pszKey, int nValue);
 
     // Not empty, no "=" and no line break.
     static bool IsValidSectionName(const wchar_t* pszName);

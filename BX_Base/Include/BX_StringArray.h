@@ -1,4 +1,4 @@
-// Growable array of wide strings: the BX_Array members on CStringW elements (new elements are the
+// Growable arrays of strings: the BX_Array members on CStringW elements (new elements are the
 // empty string, elements cut off or destroyed are released, assignment shares the buffer) plus a
 // search that ignores case.
 #pragma once
@@ -11,6 +11,12 @@ public:
     // The first index from nStart on whose string equals sText without regard to case; -1 when
     // none or when nStart lies outside the array.
     int FindNoCase(const CStringW& sText, int nStart = 0) const;
+};
+
+// The same on 8-bit strings (ANSI code page); the search ignores case as _stricmp does.
+class BX_StringArrayA : public BX_Array<CStringA> {
+public:
+    int FindNoCase(const CStringA& sText, int nStart = 0) const;
 };
 
 // Hash traits for maps keyed by 8-bit strings compared without regard to case (_stricmp): the hash

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BX_Assert.h"
+#include "BX_StringArray.h"
 
 namespace {
 
@@ -631,4 +632,126 @@ bool BX_IniFileEx::SetInt(const wchar_t* pszSection, const wchar_t* pszKey, long
     wchar_t szValue[24] = {};
     ::_ltow(nValue, szValue, 10);
     return SetString(pszSection, pszKey, szValue);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+namespace {
+
+// The section text as the section map holds it: "[" and "]" added where missing.
+CStringW Bracketed(const wchar_t* pszSection)
+{
+    CStringW strSection(pszSection);
+    if (!StartsWith(strSection, L'[')) {
+        strSection.Insert(0, L'[');
+    }
+    if (!EndsWith(strSection, L']')) {
+        strSection += L']';
+    }
+    return strSection;
+}
+
+// An 8-bit argument in wide form; null stays null so that the wide form sees the same absence.
+class CWideArg {
+public:
+    explicit CWideArg(const char* psz) : m_bNull(psz == nullptr), m_str(psz != nullptr ? psz : "")
+    {
+    }
+    operator const wchar_t*() const { return m_bNull ? nullptr : m_str.GetString(); }
+
+private:
+    bool m_bNull;
+    CStringW m_str;
+};
+
+}  // namespace
+
+bool BX_IniFileEx::GetSectionNames(BX_StringArray& names) const
+{
+    if (m_lpFirst == nullptr || m_mapSections.GetSize() == 0) {
+        return false;
+    }
+    POSITION pos = m_mapSections.GetStartPosition();
+    while (pos != nullptr) {
+        BX_IniKey key;
+        BX_IniItem* pSection = nullptr;
+        m_mapSections.GetNextAssoc(pos, key, pSection);
+        BX_ASSERT(NULL != pSection);
+        if (pSection == nullptr || key.m_nIndex != 1) {
+            continue;
+        }
+        names.Add(pSection->m_strLine);
+    }
+    return true;
+}
+
+CStringW BX_IniFileEx::GetString(const wchar_t* pszSection, const wchar_t* pszKey,
+                                 const wchar_t* pszDefault) const
+{
+    CStringW strResult(pszDefault != nullptr ? pszDefault : L"");
+    if (!IsValidSectionName(pszSection) || !IsValidKeyName(pszKey)) {
+        return strResult;
+    }
+    const BX_IniItem* pSection = FindSection(Bracketed(pszSection));
+    if (pSection == nullptr) {
+        return strResult;
+    }
+    const BX_IniItem* pKey = FindKeyLine(pSection, CStringW(pszKey != nullptr ? pszKey : L""));
+    if (pKey != nullptr) {
+        strResult = pKey->m_strValue;
+    }
+    return strResult;
+}
+
+bool BX_IniFileEx::GetString(const wchar_t* pszSection, const wchar_t* pszKey,
+                             CStringW& strValue, const wchar_t* pszDefault) const
+{
+    strValue = GetString(pszSection, pszKey, pszDefault);
+    return strValue.Compare(pszDefault != nullptr ? pszDefault : L"") != 0;
+}
+
+int BX_IniFileEx::GetInt(const wchar_t* pszSection, const wchar_t* pszKey, int nDefault) const
+{
+    const CStringW strValue = GetString(pszSection, pszKey, L"error");
+    if (strValue == L"error") {
+        return nDefault;
+    }
+    return static_cast<int>(::_wtol(strValue));
+}
+
+bool BX_IniFileEx::GetSectionNames(BX_StringArrayA& names) const
+{
+    names.RemoveAll();
+    BX_StringArray wide;
+    const bool bResult = GetSectionNames(wide);
+    for (int i = 0; i < wide.GetSize(); ++i) {
+        names.Add(CStringA(wide[i]));
+    }
+    return bResult;
+}
+
+bool BX_IniFileEx::GetString(const char* pszSection, const char* pszKey, CStringA& strValue,
+                             const char* pszDefault) const
+{
+    CStringW strWide;
+    const bool bResult =
+        GetString(CWideArg(pszSection), CWideArg(pszKey), strWide, CWideArg(pszDefault));
+    strValue = CStringA(strWide);
+    return bResult;
+}
+
+int BX_IniFileEx::GetInt(const char* pszSection, const char* pszKey, int nDefault) const
+{
+    return GetInt(CWideArg(pszSection), CWideArg(pszKey), nDefault);
+}
+
+bool BX_IniFileEx::SetString(const char* pszSection, const char* pszKey, const char* pszValue)
+{
+    return SetString(CWideArg(pszSection), CWideArg(pszKey), CWideArg(pszValue));
+}
+
+bool BX_IniFileEx::SetInt(const char* pszSection, const char* pszKey, int nValue)
+{
+    return SetInt(CWideArg(pszSection), CWideArg(pszKey), static_cast<long>(nValue));
 }

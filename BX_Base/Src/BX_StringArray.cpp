@@ -16,6 +16,19 @@ int BX_StringArray::FindNoCase(const CStringW& sText, int nStart) const
     return -1;
 }
 
+int BX_StringArrayA::FindNoCase(const CStringA& sText, int nStart) const
+{
+    if (nStart < 0 || nStart >= m_nSize) {
+        return -1;
+    }
+    for (int i = nStart; i < m_nSize; ++i) {
+        if (::_stricmp(m_pData[i].GetString(), sText.GetString()) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 UINT BX_NoCaseTraitsA::Hash(const CStringA& sKey)
 {
     UINT nHash = 0;
