@@ -15,6 +15,8 @@
 # later one, so a session that test programs started without a display would show nothing.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+# scripts/demo.sh camtuner: the settings tool's demo (scripts/demo-camtuner.sh).
+if [ "${1:-}" = camtuner ]; then exec "$ROOT/scripts/demo-camtuner.sh" "${@:2}"; fi
 export SK_LC_ALL=${SK_LC_ALL:-zh_CN.UTF-8}
 export SK_WINEPREFIX=${SK_WINEPREFIX:-${SK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/scrollkeep-build}/wineprefix-demo}
 "$ROOT/scripts/setup.sh"

@@ -516,6 +516,8 @@ HWND CLoginDlg::CreateMainFrameImpl(int nWhat, const CUserID& peer, DWORD dwKind
 
     if (!::IsWindow(hFrame))
         return hFrame;
+    // Open requests of the client that came while the window was being filled run now, in order.
+    frame.PostMessage(WM_SK_FLUSH_CLIENT_OPENS);
     if (nWhat == kCreatePlain) {
         if (peer != m_ownerId)
             frame.OpenPersonHistory(peer);

@@ -25,6 +25,15 @@ public:
     // Selects the meeting whose key ("%s%d" of initiator ID text and meeting number) is given in
     // the meeting pane's list; false when no row has it.
     bool SelectMeetingByKey(const wchar_t* pszKey);
+    void ClearSearchResults() {}
+    void RefreshP2PIfVisible() {}
+    void RefreshGroupIfVisible() {}
+    void RefreshP2PAndGroups() {}
+    bool ExportMeeting() { return false; }
+    bool DeleteMeeting() { return false; }
+    bool ReturnFalse() { return false; }
+    bool GroupPaneHasSelection() { return false; }
+    void OnP2PCommand() {}
 
     int GetShownKind() const noexcept { return m_nShownKind; }
     LPARAM GetShownParam() const noexcept { return m_lShownParam; }

@@ -38,6 +38,29 @@ public:
     bool SelectMeetingDate(const BX_DateEx& day);
     bool SelectGroup(int nGroup);
     bool GetSelectedPersonId(CUserID& id) const;
+    bool GetSelectedGroupId(int&) const { return false; }
+    void Rebuild() {}
+    void AddPerson(const CUserID&) {}
+    void RemovePerson(const CUserID&) {}
+    void SortPersons() {}
+    void AddMeetingDate(int) {}
+    void RemoveMeetingDate(int) {}
+    void AddGroup(int) {}
+    bool RemoveGroup(int) { return false; }
+    bool DeleteSelectedPerson() { return false; }
+    bool DeleteAllPersons() { return false; }
+    bool DeleteAllSms() { return false; }
+    bool DeleteSelectedMeetingDate() { return false; }
+    bool DeleteAllMeetings() { return false; }
+    bool DeleteAllGroups() { return false; }
+    bool DeleteSelectedGroup(int&, bool&) { return false; }
+    void ExportSelectedPerson() {}
+    void ExportAllPersons() {}
+    void ExportSms() {}
+    void ExportMeetingsOfDate() {}
+    void ExportAllMeetings() {}
+    void ExportSelectedGroup() {}
+    void ExportAllGroups() {}
 
     int GetSelectedKind() const noexcept { return m_nSelectedKind; }
     HTREEITEM GetTopRoot() const noexcept { return m_hTopRoot; }

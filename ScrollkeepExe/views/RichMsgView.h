@@ -74,6 +74,8 @@ public:
     int GetObjectCount();
     // The user value of object i (document order), 0 when there is none.
     DWORD GetObjectId(int nIndex);
+    // The character position of object i, -1 when there is none.
+    LONG GetObjectPos(int nIndex);
 
     BEGIN_MSG_MAP(CMsgRichEdit)
     MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
@@ -87,7 +89,9 @@ protected:
     LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
     IRichEditOle* GetRichEditOle();  // a reference the caller releases, or null
-    void ReplaceObjectByText(IRichEditOle* pOle, int nIndex, const REOBJECT& ro);
+    // Stops the object, forgets it and puts "(^_^)" in its place.
+    void ReplaceObjectByText(const REOBJECT& ro);
+    int ReplaceAboveVisible(IRichEditOle* pOle, int nCount, bool bPicturesOnly);
     void ForgetLive(IOleObject* pObject);
 
     bool m_bScrollBar = false;
@@ -95,7 +99,7 @@ protected:
     bool m_bIdle = true;
     IStorage* m_pStorage = nullptr;
     BX_Array<IOleObject*> m_arrLive;
-    CStringW m_strPictureToken = L"/-ur";
+    CStringW m_strPictureToken{L"/-ur"};
     int m_nEmotionCount = 0;
     CScrollkeepData* m_pData = nullptr;
     CEmotionManager* m_pEmotions = nullptr;

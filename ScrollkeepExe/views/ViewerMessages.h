@@ -37,16 +37,34 @@ enum : int {
 
 // Messages of the group, meeting and SMS panes, their lists and message views. 5037 means "about
 // closed" to the main window (WM_SK_ABOUT_CLOSED) and "day chosen" to a pane or a browser
-// (WM_SK_DAY_CHOSEN; the group lists send the day and the group number).
+// (WM_SK_DAY_CHOSEN; the group lists send the day and the group number). What the panes send
+// to the main window (5041, 5046, 5049) is named in the shell block below.
 enum : UINT {
     WM_SK_SHOW_MEETING = 4032,        // wParam meeting index (meeting list to meeting pane)
     WM_SK_GROUP_DATES_CHOSEN = 5035,  // (0, 0) browser to group pane, which ignores it
-    WM_SK_OPEN_GROUP_DAY = 5041,      // wParam day, lParam group (group list to main window)
     WM_SK_DELETE_MEETING = 5044,      // wParam meeting index, lParam shown date
     WM_SK_EXPORT_MEETING = 5045,      // wParam meeting index
-    WM_SK_MEETING_DAY_EMPTY = 5046,   // wParam day (meeting pane to main window)
     WM_SK_EXPORT_GROUP_DAY = 5047,    // wParam group, lParam day (day list to group pane)
     WM_SK_DELETE_GROUP_DAY = 5048,    // wParam group, lParam day; 1 when none is left, 2 refused
-    WM_SK_GROUP_GONE = 5049,          // wParam group, lParam day (group pane to main window)
     WM_SK_CLEAR_GROUP_DETAIL = 5058,  // nothing sends it; the group pane clears its detail view
+};
+
+// The client link's notices and the panes' reports to the main window (shell block).
+enum : UINT {
+    WM_SK_PERSON_ADDED = 4033,            // wParam CUserID* (the peer)
+    WM_SK_MEETING_ADDED = 4034,           // wParam CUserID* initiator, lParam meeting number
+    WM_SK_GROUP_ADDED = 5029,             // wParam group number
+    WM_SK_GROUP_MESSAGE = 5030,           // wParam group number
+    WM_SK_P2P_MESSAGE = 5032,             // wParam CUserID* (the peer)
+    WM_SK_MEETING_MESSAGE = 5033,         // as 4034
+    WM_SK_SEARCH_RESULT_OPEN = 5039,      // posted; wParam row of the search results
+    WM_SK_OPEN_PERSON_DAY = 5040,         // wParam day number, lParam CUserID*
+    WM_SK_OPEN_GROUP_DAY = 5041,          // wParam day number, lParam group number
+    WM_SK_PERSON_HISTORY_CHANGED = 5043,  // wParam CUserID*, lParam has history
+    WM_SK_MEETING_DATE_EMPTIED = 5046,    // wParam day number
+    WM_SK_GROUP_REMOVED = 5049,           // wParam group number, lParam day number
+    WM_SK_P2P_DATES_CHANGED = 5050,
+    WM_SK_GROUP_DATES_CHANGED = 5051,  // wParam group number
+    WM_SK_MEETING_DATE_ADDED = 5054,   // wParam day number
+    WM_SK_FLUSH_CLIENT_OPENS = 5300,   // posted by the main window to itself
 };

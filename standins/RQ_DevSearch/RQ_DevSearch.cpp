@@ -357,6 +357,7 @@ extern "C" {
 unsigned int __cdecl RQ_DS_InitProtocol()
 {
     const Table table = ReadTable();
+    g_nSearches = 0;  // "from-search=N" counts from the start of the protocol
     Log(std::string("InitProtocol -> ") + (table.bInitFail ? "0" : "1"));
     return Answer(table, !table.bInitFail);
 }
