@@ -172,10 +172,14 @@ TempFolder::TempFolder()
 {
     wchar_t szTemp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, szTemp);
-    static LONG s_nNext = 0;
-    m_path.Format(L"%smsgviews_%lu_%ld\\", szTemp, ::GetCurrentProcessId(),
-                  ::InterlockedIncrement(&s_nNext));
-    ::CreateDirectoryW(m_path, nullptr);
+    // A name the system makes unique (process ids come round again under Wine), turned into a
+    // folder.
+    wchar_t szName[MAX_PATH] = {};
+    ::GetTempFileNameW(szTemp, L"mvt", 0, szName);
+    ::DeleteFileW(szName);
+    ::CreateDirectoryW(szName, nullptr);
+    m_path = szName;
+    m_path += L"\\";
 }
 
 TempFolder::~TempFolder()
