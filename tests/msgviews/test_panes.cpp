@@ -23,7 +23,9 @@ class MainWindowProbe : public WinKit::CWindowImpl<MainWindowProbe> {
 public:
     DECLARE_WND_CLASS_EX(L"msgtest_Main", 0, COLOR_WINDOW)
     BEGIN_MSG_MAP(MainWindowProbe)
-    MESSAGE_RANGE_HANDLER(WM_USER, 0x7FFF, OnAny)
+    MESSAGE_HANDLER(WM_SK_OPEN_GROUP_DAY, OnAny)
+    MESSAGE_HANDLER(WM_SK_MEETING_DATE_EMPTIED, OnAny)
+    MESSAGE_HANDLER(WM_SK_GROUP_REMOVED, OnAny)
     END_MSG_MAP()
     LRESULT OnAny(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
     {

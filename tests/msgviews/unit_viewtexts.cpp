@@ -148,9 +148,10 @@ TEST(PictureHit, GeometryRule)
     EXPECT_FALSE(IsPictureHit(p1, p2, nBottom, 10, 21));  // on the left edge
     EXPECT_FALSE(IsPictureHit(p1, p2, nBottom, 42, 21));  // at the next character
     EXPECT_FALSE(IsPictureHit(p1, p2, nBottom, 11, 52));  // below
-    // An object at the end of a line: the next position is not to its right.
-    EXPECT_TRUE(IsPictureHit(p1, POINT{10, 60}, nBottom, 500, 30) == false);
-    EXPECT_TRUE(IsPictureHit(p1, p1, nBottom, 500, 30));
+    // An object at the end of a line: the next position is not to its right, so any x right of
+    // the object's left edge counts.
+    EXPECT_TRUE(IsPictureHit(p1, POINT{10, 60}, nBottom, 500, 30));
+    EXPECT_FALSE(IsPictureHit(p1, POINT{2, 60}, nBottom, 500, 30));
 }
 
 }  // namespace
