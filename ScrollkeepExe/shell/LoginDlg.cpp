@@ -496,6 +496,11 @@ HWND CLoginDlg::CreateMainFrameImpl(int nWhat, const CUserID& peer, DWORD dwKind
         m_dlgProgress.UpdateWindow();
     }
     m_dlgProgress.SetPos(10);
+    // The views show the store they are handed; this is the one place that hands it out.
+    CScrollkeepData* pViewData = CScrollkeepData::GetInstance();
+    frame.GetTree().SetData(pViewData);
+    frame.GetContentView().SetData(pViewData);
+    frame.GetFindBar().SetData(pViewData);
     frame.GetTree().Build();
     m_dlgProgress.SetPos(40);
     frame.GetContentView().RefreshAll();
