@@ -154,6 +154,9 @@ TEST_F(PaneTest, GroupHeadersAndDeletes)
     strSelf.LoadString(IDS_SK_SYSTEM_MESSAGE);
     strSaid.LoadString(IDS_SK_HEADER_SAID);
     strTo.LoadString(IDS_SK_HEADER_TO);
+    BX_DateEx day5;
+    day5.SetDate(2024, 3, 5);
+    pane.SendMessage(WM_SK_DAY_CHOSEN, static_cast<WPARAM>(day5.GetDays()), 2001);
     std::wstring text = ViewText(pane.GetDetailView().GetHost().GetView());
     EXPECT_NE(text.find(std::wstring(strSelf) + L"(09:05:07)"), std::wstring::npos);
     EXPECT_NE(text.find(L"Ann" + std::wstring(strSaid) + L"(10:00:00)"), std::wstring::npos);
@@ -176,8 +179,6 @@ TEST_F(PaneTest, GroupHeadersAndDeletes)
     EXPECT_EQ(pane.GetDayList().GetDays().GetSize(), 1);
     EXPECT_TRUE(m_main.messages.empty());
     // The last day: the main window hears of it and the row stays.
-    BX_DateEx day5;
-    day5.SetDate(2024, 3, 5);
     pane.GetDayList().SelectDate(day5);
     PumpPending();
     pane.GetDayList().OnDelete();
