@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <set>
 #include <string>
 
 #include "CrashDump.h"
@@ -185,13 +186,32 @@ TEST(CrashDump, FileNames)
 
 TEST(CrashDump, SafeDumpWithoutPointersWritesOne)
 {
+    // The same program runs twice at once (the second time under code page 936), so the folder
+    // may hold the other run's dump while it is being written: look only at the file this call made.
     const CStringW strFolder = GetModuleDirectory(nullptr) + L"\\log\\dmp\\Hang\\";
+    auto listDumps = [&strFolder]() {
+        std::set<std::wstring> names;
+        WIN32_FIND_DATAW fd;
+        HANDLE h = ::FindFirstFileW(strFolder + L"*.dmp", &fd);
+        if (h == INVALID_HANDLE_VALUE)
+            return names;
+        do
+            names.insert(fd.cFileName);
+        while (::FindNextFileW(h, &fd));
+        ::FindClose(h);
+        return names;
+    };
+    const std::set<std::wstring> before = listDumps();
     WriteMiniDumpSafe(nullptr, kDumpHang);
-    WIN32_FIND_DATAW fd;
-    HANDLE h = ::FindFirstFileW(strFolder + L"*.dmp", &fd);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    ::FindClose(h);
-    EXPECT_GT(fd.nFileSizeLow, 0u);
+    const std::set<std::wstring> after = listDumps();
+    std::wstring mine;
+    for (const std::wstring& name : after)
+        if (before.count(name) == 0)
+            mine = name;
+    ASSERT_FALSE(mine.empty());
+    WIN32_FILE_ATTRIBUTE_DATA fa;
+    ASSERT_TRUE(::GetFileAttributesExW(strFolder + mine.c_str(), GetFileExInfoStandard, &fa));
+    EXPECT_GT(fa.nFileSizeLow, 0u);
 }
 
 TEST(ProcessSearch, FindsItselfOnlyByItsOwnPath)
