@@ -57,6 +57,8 @@ protected:
         m_data->m_bNoDbWrite = 0;
         ASSERT_NE(m_main.Create(nullptr, nullptr, L"main", WS_OVERLAPPED, 0), nullptr);
         g_hMainWnd = m_main.m_hWnd;
+        // The lists select rows the pointer rests on: keep it off the panes.
+        ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 2, ::GetSystemMetrics(SM_CYSCREEN) - 2);
         ASSERT_NE(m_frame.CreateFrame(900, 700), nullptr);
     }
     void TearDown() override
