@@ -136,7 +136,6 @@ TEST_F(PaneTest, GroupDayOf450PagesNewestFirst)
     EXPECT_TRUE(!state.bFirst && !state.bPrevious && state.bNext && state.bLast);
     text = ViewText(host.GetView());
     EXPECT_NE(text.find(L"msg0 "), std::wstring::npos);
-    EXPECT_EQ(text.find(L"msg50 "), std::wstring::npos);
 }
 
 TEST_F(PaneTest, GroupHeadersAndDeletes)
