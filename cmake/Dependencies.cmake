@@ -38,3 +38,14 @@ if(SK_BUILD_TESTS)
     endif()
   endforeach()
 endif()
+
+# libjpeg (6b API, static, no SIMD) from Debian's libjpeg-turbo source package, compiled once per
+# architecture by scripts/setup.sh; only the picture converter links it.
+set(SK_JPEG_DIR "${SK_SQLITE_DIR}/../libjpeg/${CMAKE_SYSTEM_PROCESSOR}")
+get_filename_component(SK_JPEG_DIR "${SK_JPEG_DIR}" ABSOLUTE)
+if(NOT EXISTS "${SK_JPEG_DIR}/lib/libjpeg.a")
+  message(FATAL_ERROR "${SK_JPEG_DIR}/lib/libjpeg.a not found: run scripts/setup.sh")
+endif()
+add_library(libjpeg STATIC IMPORTED GLOBAL)
+set_target_properties(libjpeg PROPERTIES IMPORTED_LOCATION "${SK_JPEG_DIR}/lib/libjpeg.a")
+target_include_directories(libjpeg SYSTEM INTERFACE "${SK_JPEG_DIR}/include")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what this machine lacks, prepares the SQLite amalgamation and the Wine prefix.
+# Installs what this machine lacks, prepares the SQLite amalgamation, libjpeg and the Wine prefix.
 # Idempotent: a second run changes nothing on a machine that has everything.
 set -euo pipefail
 
@@ -41,6 +41,7 @@ if ensure_deb_src; then need_update=1; fi
 if [ ${#missing[@]} -gt 0 ]; then need_update=1; fi
 SQLITE_DIR="$SK_CACHE/sqlite"
 if [ ! -f "$SQLITE_DIR/sqlite3.c" ]; then need_update=1; fi
+if [ ! -f "$SK_CACHE/libjpeg/x86_64/FLAGS" ] || [ ! -f "$SK_CACHE/libjpeg/i686/FLAGS" ]; then need_update=1; fi
 
 if [ $need_update -eq 1 ]; then
   echo "setup: apt-get update"
@@ -90,6 +91,45 @@ for arch in x86_64 i686; do
     echo "$SQLITE_FLAGS" > "$SQLITE_DIR/$arch/FLAGS"
   fi
 done
+
+# libjpeg (6b API) from Debian's libjpeg-turbo source package, built once per machine and
+# architecture as a static library without SIMD; only the picture converter links it.
+JPEG_DIR="$SK_CACHE/libjpeg"
+JPEG_FLAGS="static-6b-nosimd-1"
+jpeg_missing=0
+for arch in x86_64 i686; do
+  if [ "$(cat "$JPEG_DIR/$arch/FLAGS" 2>/dev/null)" != "$JPEG_FLAGS" ]; then jpeg_missing=1; fi
+done
+if [ $jpeg_missing -eq 1 ]; then
+  work="$SK_CACHE/libjpeg-src"
+  if [ ! -d "$work/src" ]; then
+    echo "setup: fetching the libjpeg-turbo source package"
+    rm -rf "$work"; mkdir -p "$work"
+    ( cd "$work" && apt-get source -qq --download-only libjpeg-turbo >/dev/null 2>&1 || apt-get source -qq --download-only libjpeg-turbo )
+    dsc=$(ls "$work"/libjpeg-turbo_*.dsc | head -n 1)
+    dpkg-source -x "$dsc" "$work/src" >/dev/null
+    basename "$dsc" .dsc > "$work/VERSION"
+  fi
+  for arch in x86_64 i686; do
+    if [ "$(cat "$JPEG_DIR/$arch/FLAGS" 2>/dev/null)" = "$JPEG_FLAGS" ]; then continue; fi
+    echo "setup: compiling libjpeg for $arch"
+    bld="$work/build-$arch"
+    rm -rf "$bld" "$JPEG_DIR/$arch"
+    cmake -S "$work/src" -B "$bld" -G Ninja -Wno-dev \
+      -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=$arch \
+      -DCMAKE_C_COMPILER=$arch-w64-mingw32-gcc-posix -DCMAKE_RC_COMPILER=$arch-w64-mingw32-windres \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$JPEG_DIR/$arch" \
+      -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
+      -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF -DWITH_ARITH_ENC=OFF -DWITH_ARITH_DEC=OFF \
+      -DCMAKE_C_FLAGS="-w" >/dev/null
+    cmake --build "$bld" --target jpeg-static >/dev/null
+    mkdir -p "$JPEG_DIR/$arch/lib" "$JPEG_DIR/$arch/include"
+    cp "$bld/libjpeg.a" "$JPEG_DIR/$arch/lib/"
+    cp "$work/src/jpeglib.h" "$work/src/jmorecfg.h" "$work/src/jerror.h" "$bld/jconfig.h" "$JPEG_DIR/$arch/include/"
+    cp "$work/VERSION" "$JPEG_DIR/VERSION"
+    echo "$JPEG_FLAGS" > "$JPEG_DIR/$arch/FLAGS"
+  done
+fi
 
 # Wine prefix: one per machine, 64-bit, quiet.
 if [ ! -f "$WINEPREFIX/.scrollkeep-ready" ]; then

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "EmotionManager.h"
 #include "LanguageIni.h"
 #include "LoginDlg.h"
 #include "StartKeyword.h"
@@ -75,6 +76,10 @@ int ScrollkeepWinMain(HINSTANCE, LPCWSTR pszCmdLine, int nCmdShow)
             IStoreNotice* pOldNotice = StoreHost::SetNotice(&notice);
             nRet = Run(pszCmdLine, nCmdShow);
             StoreHost::SetNotice(pOldNotice);
+            // The emotion pictures are COM objects: they go while COM still runs.
+            if (CEmotionManager* pEmotions = CEmotionManager::GetInstance()) {
+                pEmotions->ReleasePictures();
+            }
 
             if (hRichEdit != nullptr)
                 ::FreeLibrary(hRichEdit);

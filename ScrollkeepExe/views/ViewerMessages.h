@@ -52,6 +52,20 @@ enum : int {
     kViewSelectFlag = 0x10000,
 };
 
+// Messages of the group, meeting and SMS panes, their lists and message views. 5037 means "about
+// closed" to the main window (WM_SK_ABOUT_CLOSED) and "day chosen" to a pane or a browser
+// (WM_SK_DAY_CHOSEN; the group lists send the day and the group number). What the panes send
+// to the main window (5041, 5046, 5049) is named in the shell block below.
+enum : UINT {
+    WM_SK_SHOW_MEETING = 4032,        // wParam meeting index (meeting list to meeting pane)
+    WM_SK_GROUP_DATES_CHOSEN = 5035,  // (0, 0) browser to group pane, which ignores it
+    WM_SK_DELETE_MEETING = 5044,      // wParam meeting index, lParam shown date
+    WM_SK_EXPORT_MEETING = 5045,      // wParam meeting index
+    WM_SK_EXPORT_GROUP_DAY = 5047,    // wParam group, lParam day (day list to group pane)
+    WM_SK_DELETE_GROUP_DAY = 5048,    // wParam group, lParam day; 1 when none is left, 2 refused
+    WM_SK_CLEAR_GROUP_DETAIL = 5058,  // nothing sends it; the group pane clears its detail view
+};
+
 // The client link's notices and the panes' reports to the main window (shell block).
 enum : UINT {
     WM_SK_PERSON_ADDED = 4033,            // wParam CUserID* (the peer)
