@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <set>
 #include <string>
@@ -200,6 +201,8 @@ TEST(CrashDump, SafeDumpWithoutPointersWritesOne)
         return names;
     };
     const std::set<std::wstring> before = listDumps();
+    // The name's random part is rand() of an unseeded runtime, equal in both runs within a second.
+    std::srand(static_cast<unsigned>(::GetCurrentProcessId()));
     WriteMiniDumpSafe(nullptr, kDumpHang);
     const std::set<std::wstring> after = listDumps();
     std::wstring mine;
