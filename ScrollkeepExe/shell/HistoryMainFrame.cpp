@@ -6,6 +6,7 @@
 #include "LanguageIni.h"
 #include "ScrollkeepData.h"
 #include "ViewerResources.h"
+#include "StartKeyword.h"
 #include "StoreHost.h"
 #include "ViewerCommandLine.h"
 #include "ViewerMessages.h"
@@ -47,7 +48,7 @@ HMENU SubMenuOf(HMENU hMenu, int nPos)
 
 }  // namespace
 
-CHistoryMainFrame::CHistoryMainFrame()
+CHistoryMainFrame::CHistoryMainFrame() : m_strQuitText(ReadQuitText(StoreHost::GetProgramFolder()))
 {
     for (UINT nID : kUpdateUiIds) UIAddMenuItem(nID);
     if (g_bNcSkin) {
@@ -151,7 +152,6 @@ LRESULT CHistoryMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
         CLanguageIni lang(L"ScrollkeepRes.dll", StoreHost::GetProgramFolder());
         pData->m_nLanguage = lang.GetCurrentIndex();
     }
-    // The client link's receiver is created here by its own unit.
     return 0;
 }
 

@@ -5,21 +5,34 @@
 // picture, caption buttons, thin borders, rounded upper corners); when a picture of that frame is
 // missing it keeps the system's frame.
 //
+// Commands land here from the menu, the tree's node menus and the search bar; the views report
+// what changed with private messages (ViewerMessages.h); the client talks to it with WM_COPYDATA
+// (ClientLink.h, CHistoryMsgReceiver). A delete's follow-up (clearing results, refills, resets,
+// the group-removal broadcast) runs only when the tree or pane answers that something was deleted.
+//
 // Life: created by the login controller after the history is open, which also owns the object
-// and deletes it after the message loop; WM_DESTROY posts the quit message with code 0 and lets
-// go of the owner's single-instance mutex. The destructor releases the data manager.
+// and destroys it after the message loop: the client's quit request only ends the loop, so an open
+// box, file dialog or menu ends as cancelled and nothing runs on destroyed views. WM_DESTROY posts
+// the quit message with code 0 and lets go of the owner's single-instance mutex. The destructor
+// releases the data manager.
 //
 // UI thread only.
 #pragma once
 
 #include <windows.h>
 
+#include <deque>
+
+#include "ClientLink.h"
 #include "FindDialog.h"
 #include "HistoryContentView.h"
+#include "HistoryMsgReceiver.h"
 #include "HistorySplitter.h"
+#include "HistoryRecords.h"
 #include "LeftTreeView.h"
 #include "ThemeCommandBar.h"
 #include "UserID.h"
+#include "ViewerMessages.h"
 #include "WinKit/Frame.h"
 #include "WinKit/NcSkinFlag.h"
 #include "WinKit/UpdateUI.h"
@@ -44,6 +57,12 @@ public:
     void OpenGroupHistory(const CStringW& strGroup);
     void OpenMeetingHistory(const CStringW& strKey);
 
+    // The group-removal notice to every top-level window of the client (not this one): group
+    // number, or -1 for all groups.
+    void BroadcastGroupRemoval(int nGroup);
+    // How long a reply or notice waits for a client window before giving it up.
+    static const UINT kClientSendTimeoutMs = 2000;
+
     BOOL AddReBarBand(HWND hWndReBar, HWND hWndBand, UINT nID, LPCWSTR pszTitle, BOOL bNewRow,
                       int cxWidth, BOOL bFullWidthAlways);
 
@@ -57,6 +76,7 @@ public:
     HWND GetAboutWindow() const noexcept { return m_hWndAbout; }
     int GetAboutGuard() const noexcept { return m_nAboutGuard; }
     bool IsLanguageMenuBuilt() const noexcept { return m_bLanguageMenuBuilt; }
+    size_t GetHeldClientOpens() const noexcept { return m_heldOpens.size(); }
 
     BEGIN_MSG_MAP(CHistoryMainFrame)
     MESSAGE_HANDLER(WM_CREATE, OnCreate)
@@ -67,19 +87,57 @@ public:
     MESSAGE_HANDLER(WM_INITMENUPOPUP, OnInitMenuPopup)
     MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
     MESSAGE_HANDLER(WM_KEYDOWN, OnKeyDown)
+    MESSAGE_HANDLER(WM_COPYDATA, OnCopyData)
+    MESSAGE_HANDLER(WM_ENABLE, OnEnable)
+    COMMAND_ID_HANDLER(40013, OnRestore)
+    COMMAND_ID_HANDLER(40014, OnBackup)
+    COMMAND_ID_HANDLER(40015, OnExportAllPersons)
+    COMMAND_ID_HANDLER(40016, OnExportPerson)
+    COMMAND_ID_HANDLER(40017, OnCmd40017)
+    COMMAND_ID_HANDLER(40018, OnExportMeeting)
+    COMMAND_ID_HANDLER(40019, OnExportMeetingsOfDate)
+    COMMAND_ID_HANDLER(40020, OnExportAllMeetings)
+    COMMAND_ID_HANDLER(40021, OnClearSearch)
+    COMMAND_ID_HANDLER(40022, OnDeletePerson)
+    COMMAND_ID_HANDLER(40023, OnDeleteAllPersons)
+    COMMAND_ID_HANDLER(40024, OnDeleteMeeting)
+    COMMAND_ID_HANDLER(40025, OnDeleteMeetingsOfDate)
+    COMMAND_ID_HANDLER(40026, OnDeleteAllMeetings)
+    COMMAND_ID_HANDLER(40032, OnRefresh)
+    COMMAND_ID_HANDLER(40034, OnSearchNow)
+    COMMAND_ID_HANDLER(40042, OnDeleteGroup)
+    COMMAND_ID_HANDLER(40043, OnDeleteAllGroups)
+    COMMAND_ID_HANDLER(40044, OnCmd40044)
+    COMMAND_ID_HANDLER(40054, OnExportGroup)
+    COMMAND_ID_HANDLER(40055, OnCmd40055)
+    COMMAND_ID_HANDLER(40056, OnExportAllGroups)
     COMMAND_ID_HANDLER(40062, OnExit)
     COMMAND_ID_HANDLER(0xE140, OnAppAbout)
     COMMAND_ID_HANDLER(0xE800, OnViewToolBar)
     COMMAND_ID_HANDLER(0xE801, OnViewStatusBar)
     COMMAND_RANGE_HANDLER(50001, 50003, OnLanguage)
     MESSAGE_HANDLER(4025, OnTreeSelect)
+    MESSAGE_HANDLER(4026, OnSearchRequest)
+    MESSAGE_HANDLER(4033, OnPersonAdded)
+    MESSAGE_HANDLER(4034, OnMeetingStored)
+    MESSAGE_HANDLER(5033, OnMeetingStored)
+    MESSAGE_HANDLER(5029, OnGroupAdded)
+    MESSAGE_HANDLER(5030, OnGroupMessage)
+    MESSAGE_HANDLER(5032, OnP2PMessage)
     MESSAGE_HANDLER(5037, OnAboutClosed)
     MESSAGE_HANDLER(5038, OnAboutOpened)
+    MESSAGE_HANDLER(5039, OnSearchResultOpen)
+    MESSAGE_HANDLER(5040, OnOpenPersonDay)
+    MESSAGE_HANDLER(5041, OnOpenGroupDay)
+    MESSAGE_HANDLER(5043, OnPersonHistoryChanged)
+    MESSAGE_HANDLER(5046, OnMeetingDateEmptied)
+    MESSAGE_HANDLER(5049, OnGroupRemoved)
+    MESSAGE_HANDLER(5050, OnP2PDatesChanged)
+    MESSAGE_HANDLER(5051, OnGroupDatesChanged)
+    MESSAGE_HANDLER(5054, OnMeetingDateAdded)
     MESSAGE_HANDLER(5055, OnSelectionPreset)
     MESSAGE_HANDLER(5057, OnSearchFinished)
-    // The remaining commands and notices of the menu, the tree, the panes and the search
-    // worker, and the client's WM_COPYDATA requests, are handled here by the units that
-    // bring them.
+    MESSAGE_HANDLER(WM_SK_FLUSH_CLIENT_OPENS, OnFlushClientOpens)
     REFLECT_NOTIFICATIONS()
     CHAIN_MSG_MAP(WinKit::CUpdateUI)
     CHAIN_MSG_MAP(WinKit::CFrameWindowImpl<CHistoryMainFrame>)
@@ -108,6 +166,74 @@ private:
     LRESULT OnAboutOpened(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
     LRESULT OnSelectionPreset(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnSearchFinished(UINT, WPARAM, LPARAM, BOOL& bHandled);
+    LRESULT OnCopyData(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnEnable(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
+    LRESULT OnFlushClientOpens(UINT, WPARAM, LPARAM, BOOL& bHandled);
+
+    LRESULT OnRestore(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnBackup(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnExportAllPersons(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnExportPerson(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnCmd40017(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnExportMeeting(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnExportMeetingsOfDate(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnExportAllMeetings(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnClearSearch(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnDeletePerson(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnDeleteAllPersons(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnDeleteMeeting(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnDeleteMeetingsOfDate(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnDeleteAllMeetings(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnRefresh(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnSearchNow(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnDeleteGroup(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnDeleteAllGroups(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnCmd40044(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnExportGroup(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnCmd40055(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnExportAllGroups(WORD, WORD, HWND, BOOL& bHandled);
+
+    LRESULT OnSearchRequest(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
+    LRESULT OnPersonAdded(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
+    LRESULT OnMeetingStored(UINT, WPARAM, LPARAM, BOOL& bHandled);
+    LRESULT OnGroupAdded(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
+    LRESULT OnGroupMessage(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
+    LRESULT OnP2PMessage(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
+    LRESULT OnSearchResultOpen(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
+    LRESULT OnOpenPersonDay(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnOpenGroupDay(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnPersonHistoryChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnMeetingDateEmptied(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
+    LRESULT OnGroupRemoved(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
+    LRESULT OnP2PDatesChanged(UINT, WPARAM, LPARAM, BOOL& bHandled);
+    LRESULT OnGroupDatesChanged(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
+    LRESULT OnMeetingDateAdded(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
+
+    // Follow-ups shared by several commands and notices.
+    void MeetingFollowUp();
+    void AfterRestoreOrRefresh();
+    void ClearP2PPaneIfNoPersons();
+    void ResetGroupPane(bool bClear);
+    void ResetMeetingPane();
+    void ClearMeetingPane();
+    // What the frame asks of the panes (through the content view's getters).
+    void ClearP2PPane();
+    void RefillP2PDates();
+    void RefreshGroupDates();
+    void SelectP2PDay(int nDay);
+    void SelectGroupDay(int nDay);
+    void NotifyPeerListSelection();
+    void OpenSearchResult(const CSearchResult& result);
+    void SelectMeetingRow(int nIndex);
+    // An open request of the client: carried out now, or held while a box or file dialog is open
+    // or the window is not filled yet.
+    void OnClientOpen(ULONG_PTR dwKind, const CStringA& strText);
+    void RunClientOpen(ULONG_PTR dwKind, const CStringA& strText);
+    bool CanRunClientOpens() const;
+    void SendPicturePathReply(HWND hWndTo, int nNumber);
+    // The message box of the frame's own notices, through the UI seam.
+    int ShowBox(UINT nTextID, UINT nCaptionID, UINT uType);
+    bool HasChildren(HTREEITEM hRoot) const;
 
     // The drawn frame is used only where g_bNcSkin allows it and only when all its pictures
     // loaded; otherwise the frame keeps the system's frame.
@@ -131,4 +257,15 @@ private:
     HWND m_hWndAbout = nullptr;
     int m_nAboutGuard = 0;
     bool m_bLanguageMenuBuilt = false;
+    CHistoryMsgReceiver m_receiver;
+    CStringA m_strQuitText;
+    struct HeldOpen {
+        ULONG_PTR dwKind;
+        CStringA strText;
+    };
+    std::deque<HeldOpen> m_heldOpens;
+    bool m_bFlushPosted = false;
 };
+
+// The broadcast's callback for EnumWindows; lParam points to the notice's context.
+BOOL CALLBACK RemoveGroupEnumProc(HWND hWnd, LPARAM lParam) noexcept;

@@ -496,6 +496,11 @@ HWND CLoginDlg::CreateMainFrameImpl(int nWhat, const CUserID& peer, DWORD dwKind
         m_dlgProgress.UpdateWindow();
     }
     m_dlgProgress.SetPos(10);
+    // The views show the store they are handed; this is the one place that hands it out.
+    CScrollkeepData* pViewData = CScrollkeepData::GetInstance();
+    frame.GetTree().SetData(pViewData);
+    frame.GetContentView().SetData(pViewData);
+    frame.GetFindBar().SetData(pViewData);
     frame.GetTree().Build();
     m_dlgProgress.SetPos(40);
     frame.GetContentView().RefreshAll();
@@ -516,6 +521,8 @@ HWND CLoginDlg::CreateMainFrameImpl(int nWhat, const CUserID& peer, DWORD dwKind
 
     if (!::IsWindow(hFrame))
         return hFrame;
+    // Open requests of the client that came while the window was being filled run now, in order.
+    frame.PostMessage(WM_SK_FLUSH_CLIENT_OPENS);
     if (nWhat == kCreatePlain) {
         if (peer != m_ownerId)
             frame.OpenPersonHistory(peer);

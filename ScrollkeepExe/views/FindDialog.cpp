@@ -1,10 +1,13 @@
 #include "FindDialog.h"
 
+#include "SearchRequest.h"
+
 #include "DialogBackground.h"
 #include "ViewerMessages.h"
 #include "WinKit/Controls.h"
 #include "WinKit/ImageList.h"
 #include "WinKit/Strings.h"
+#include "WinKit/UiSeam.h"
 
 namespace {
 
@@ -29,6 +32,7 @@ const int kFontHeight = 12;
 const UINT kBitmapSearch = 146;
 const UINT kBitmapRestore = 148;
 const UINT kBitmapBackup = 149;
+const UINT kBitmapArrow = 127;
 
 // The strips of the bar's pictures hold normal, hover and pushed, in that order.
 void SetStripImages(WinKit::CBitmapButton& btn)
@@ -57,7 +61,9 @@ void SetUpToolButton(WinKit::CBitmapButton& btn, HWND hButton, UINT nBitmapID, U
 
 }  // namespace
 
-CFindDialog::CFindDialog() = default;
+CFindDialog::CFindDialog() : m_edtSearch(this, 1) {}
+
+CFindDialog::~CFindDialog() = default;
 
 LRESULT CFindDialog::OnEraseBkgnd(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
 {
@@ -85,15 +91,25 @@ LRESULT CFindDialog::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
             m_lblLabels[i].SetFont(strFace, kFontHeight, RGB(0, 0, 0), 0);
     }
 
+    if (HWND hCategory = GetDlgItem(1000);
+        hCategory != nullptr && m_cmbCategory.SubclassWindow(hCategory)) {
+        m_cmbCategory.CreateTip();
+        m_cmbCategory.ToggleArrowBitmap(kBitmapArrow);
+    }
     WinKit::CComboBox category(GetDlgItem(1000));
     AddResString(category, 34, 0);
     AddResString(category, 11, 1);
     AddResString(category, 12, 2);
-    AddResString(category, 50, 3);
+    if (m_pData == nullptr || m_pData->m_bNoGroups == 0)
+        AddResString(category, 50, 3);
     category.SetCurSel(0);
-    WinKit::CComboBox item(GetDlgItem(1001));
-    AddResString(item, 34, 0);
-    item.SetCurSel(0);
+    if (HWND hItem = GetDlgItem(1001); hItem != nullptr && m_cmbItem.SubclassWindow(hItem)) {
+        m_cmbItem.CreateTip();
+        m_cmbItem.ToggleArrowBitmap(kBitmapArrow);
+    }
+    OnCategoryChange();
+    if (HWND hEdit = GetDlgItem(1002))
+        m_edtSearch.SubclassWindow(hEdit);
     const CStringW strSearch = ResString(41);
     HWND hSearch = GetDlgItem(1003);
     if (hSearch != nullptr) {
@@ -116,16 +132,9 @@ LRESULT CFindDialog::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     return TRUE;
 }
 
-void CFindDialog::DoSearch() {}
-
 void CFindDialog::EnableSearchButton()
 {
     ::EnableWindow(GetDlgItem(1003), TRUE);
-}
-
-LRESULT CFindDialog::OnPreset(UINT, WPARAM, LPARAM, BOOL&)
-{
-    return 0;
 }
 
 LRESULT CFindDialog::OnSearch(WORD, WORD, HWND, BOOL&)
@@ -144,5 +153,185 @@ LRESULT CFindDialog::OnForwardButton(WORD, WORD wID, HWND, BOOL&)
 {
     const WPARAM wCommand = wID == 1010 ? 40013 : 40014;
     ::SendMessageW(GetParent(), WM_COMMAND, wCommand, 0);
+    return 0;
+}
+
+int CFindDialog::AddItem(const wchar_t* pszText, const CScrollkeepData::CSearchItem& item)
+{
+    WinKit::CComboBox combo(GetDlgItem(1001));
+    const int n = combo.AddString(pszText);
+    if (n >= 0) {
+        m_items.push_back(item);
+        combo.SetItemData(n, static_cast<DWORD_PTR>(m_items.size() - 1));
+    }
+    return n;
+}
+
+void CFindDialog::OnCategoryChange()
+{
+    WinKit::CComboBox combo(GetDlgItem(1001));
+    if (combo.m_hWnd == nullptr)
+        return;
+    combo.ResetContent();
+    m_items.clear();
+    AddItem(ResString(34), CScrollkeepData::CSearchItem());
+    switch (WinKit::CComboBox(GetDlgItem(1000)).GetCurSel()) {
+        case 1:
+            FillPeers();
+            break;
+        case 2:
+            FillMeetingDates();
+            break;
+        case 3:
+            FillGroups();
+            break;
+        default:
+            break;
+    }
+    combo.SetCurSel(0);
+}
+
+void CFindDialog::FillPeers()
+{
+    if (m_pData == nullptr)
+        return;
+    POSITION pos = m_pData->m_mapPeers.GetStartPosition();
+    while (pos != nullptr) {
+        CUserID id;
+        CAliasInfo info;
+        m_pData->m_mapPeers.GetNextAssoc(pos, id, info);
+        if (info.m_bHaveP2P != 0)
+            AddItem(info.m_strAlias, CScrollkeepData::CSearchItem(id));
+    }
+}
+
+void CFindDialog::FillMeetingDates()
+{
+    if (m_pData == nullptr)
+        return;
+    const CStringW strFormat = ResString(37);
+    int nLastDay = 0;
+    bool bAny = false;
+    for (int i = 0; i < m_pData->m_arrMeetings.GetSize(); ++i) {
+        const BX_DateEx& day = m_pData->m_arrMeetings[i].m_dtStart;
+        if (bAny && day.m_nDays <= nLastDay)
+            continue;
+        bAny = true;
+        nLastDay = day.m_nDays;
+        CStringW strDay;
+        strDay.Format(strFormat, day.GetYear(), day.GetMonth(), day.GetDay());
+        AddItem(strDay, CScrollkeepData::CSearchItem(nLastDay));
+    }
+}
+
+void CFindDialog::FillGroups()
+{
+    if (m_pData == nullptr)
+        return;
+    POSITION pos = m_pData->m_mapGroups.GetStartPosition();
+    while (pos != nullptr) {
+        UINT nGroup = 0;
+        CGroupInfo* pInfo = nullptr;
+        m_pData->m_mapGroups.GetNextAssoc(pos, nGroup, pInfo);
+        if (pInfo != nullptr)
+            AddItem(pInfo->m_strName, CScrollkeepData::CSearchItem(static_cast<int>(nGroup)));
+    }
+}
+
+LRESULT CFindDialog::OnCategoryChanged(WORD, WORD, HWND, BOOL&)
+{
+    OnCategoryChange();
+    return 0;
+}
+
+LRESULT CFindDialog::OnPreset(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    int nCategory = 0;
+    switch (lParam) {
+        case 1:
+            nCategory = 1;
+            break;
+        case 3:
+            nCategory = 2;
+            break;
+        case 4:
+            nCategory = 3;
+            break;
+        default:
+            return 0;
+    }
+    WinKit::CComboBox category(GetDlgItem(1000));
+    category.SetCurSel(nCategory);
+    OnCategoryChange();
+    CScrollkeepData::CSearchItem wanted;
+    if (wParam == 0)
+        return 0;
+    if (lParam == 1)
+        wanted = CScrollkeepData::CSearchItem(*reinterpret_cast<const CUserID*>(wParam));
+    else if (lParam == 3)
+        wanted = CScrollkeepData::CSearchItem(*reinterpret_cast<const int*>(wParam));
+    else
+        wanted = CScrollkeepData::CSearchItem(static_cast<int>(wParam));
+    WinKit::CComboBox item(GetDlgItem(1001));
+    for (int i = 1; i < item.GetCount(); ++i) {
+        const size_t n = static_cast<size_t>(item.GetItemData(i));
+        if (n < m_items.size() && m_items[n].m_dwPart1 == wanted.m_dwPart1 &&
+            m_items[n].m_dwPart2 == wanted.m_dwPart2) {
+            item.SetCurSel(i);
+            break;
+        }
+    }
+    return 0;
+}
+
+void CFindDialog::DoSearch()
+{
+    HWND hButton = GetDlgItem(1003);
+    ::EnableWindow(hButton, FALSE);
+    m_strSearch = GetDlgItemText(1002);
+    switch (CheckSearchText(m_strSearch)) {
+        case kSearchTextEmpty:
+            WinKit::UiSeam().ShowMessageBox(m_hWnd, ResString(43), ResString(2),
+                                            MB_OK | MB_ICONINFORMATION);
+            ::EnableWindow(hButton, TRUE);
+            return;
+        case kSearchTextTooLong:
+            WinKit::UiSeam().PlayMessageBeep(static_cast<UINT>(-1));
+            ::SetFocus(GetDlgItem(1002));
+            ::EnableWindow(hButton, TRUE);
+            return;
+        case kSearchTextOk:
+            break;
+    }
+    SearchRequest request;
+    request.nCategory = WinKit::CComboBox(GetDlgItem(1000)).GetCurSel();
+    WinKit::CComboBox item(GetDlgItem(1001));
+    const int nItem = item.GetCurSel();
+    if (request.nCategory > 0 && nItem > 0) {
+        const size_t n = static_cast<size_t>(item.GetItemData(nItem));
+        if (n < m_items.size())
+            request.item = m_items[n];
+    }
+    request.strText = m_strSearch;
+    if (::SendMessageW(GetParent(), WM_SK_SEARCH_REQUEST, reinterpret_cast<WPARAM>(&request), 0) ==
+        0) {
+        WinKit::UiSeam().ShowMessageBox(m_hWnd, ResString(36), ResString(2),
+                                        MB_OK | MB_ICONINFORMATION);
+        // A search that runs enables the button when it ends; a refusal with none running
+        // would leave it disabled for good.
+        if (m_pData == nullptr || !m_pData->IsSearchRunning())
+            ::EnableWindow(hButton, TRUE);
+    }
+}
+
+LRESULT CFindDialog::OnEditChar(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
+{
+    if (wParam != 13) {
+        bHandled = FALSE;
+        return 0;
+    }
+    m_edtSearch.SendMessage(EM_SETSEL, 0, -1);
+    m_edtSearch.SendMessage(EM_SCROLLCARET, 0, 0);
+    SendMessage(WM_COMMAND, 1003, 0);
     return 0;
 }

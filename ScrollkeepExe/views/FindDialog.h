@@ -1,8 +1,9 @@
 // CFindDialog: the search bar, a modeless child dialog (template 103) under the command bar.
 //
-// PLACEHOLDER until the search bar's own unit lands: it fills its two combo boxes with their first
-// entries, forwards the restore, backup and show-results buttons to its parent and answers the
-// preset and finished notices. The search request itself comes with the real unit.
+// The user picks a category and an item within it, types a text and starts the search: the bar
+// sends a SearchRequest to its parent (4026), which starts the worker; a refusal is reported. The
+// item combo's data indexes the bar's array of search items, so a person is kept by its whole ID.
+// A tree selection presets category and item (5056). The store comes from SetData.
 //
 // Looks: the bar's background picture (bitmap 147) behind black labels, picture buttons for
 // restore and backup, and the search button's picture with its caption over it. A missing picture
@@ -13,8 +14,12 @@
 
 #include <windows.h>
 
+#include <vector>
+
+#include "ScrollkeepData.h"
 #include "SkinBitmapButton.h"
 #include "SkinLabel.h"
+#include "TipComboBox.h"
 #include "WinKit/BitmapButton.h"
 #include "WinKit/Dialog.h"
 
@@ -28,6 +33,14 @@ public:
     void EnableSearchButton();
 
     CFindDialog();
+    ~CFindDialog() override;
+
+    void SetData(CScrollkeepData* pData) { m_pData = pData; }
+    // Refills the item combo for the category combo's selection.
+    void OnCategoryChange();
+    const CStringW& GetSearchText() const noexcept { return m_strSearch; }
+    // The search item of an item combo entry (its data indexes this array).
+    const std::vector<CScrollkeepData::CSearchItem>& GetItems() const noexcept { return m_items; }
 
     const WinKit::CBitmapButton& GetRestoreButton() const noexcept { return m_btnRestore; }
     const WinKit::CBitmapButton& GetBackupButton() const noexcept { return m_btnBackup; }
@@ -38,12 +51,15 @@ public:
     MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
     MESSAGE_HANDLER(WM_ERASEBKGND, OnEraseBkgnd)
     MESSAGE_HANDLER(5056, OnPreset)
+    COMMAND_HANDLER(1000, CBN_SELCHANGE, OnCategoryChanged)
     COMMAND_ID_HANDLER(1003, OnSearch)
     COMMAND_ID_HANDLER(1004, OnShowResults)
     COMMAND_ID_HANDLER(1010, OnForwardButton)
     COMMAND_ID_HANDLER(1011, OnForwardButton)
     // The picture buttons paint themselves from their reflected WM_DRAWITEM.
     REFLECT_NOTIFICATIONS()
+    ALT_MSG_MAP(1)
+    MESSAGE_HANDLER(WM_CHAR, OnEditChar)
     END_MSG_MAP()
 
 private:
@@ -51,6 +67,12 @@ private:
     LRESULT OnEraseBkgnd(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
     LRESULT OnPreset(UINT, WPARAM, LPARAM, BOOL& bHandled);
     LRESULT OnSearch(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnCategoryChanged(WORD, WORD, HWND, BOOL&);
+    LRESULT OnEditChar(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
+    int AddItem(const wchar_t* pszText, const CScrollkeepData::CSearchItem& item);
+    void FillPeers();
+    void FillMeetingDates();
+    void FillGroups();
     LRESULT OnShowResults(WORD, WORD, HWND, BOOL& bHandled);
     LRESULT OnForwardButton(WORD, WORD wID, HWND, BOOL& bHandled);
 
@@ -58,4 +80,10 @@ private:
     WinKit::CBitmapButton m_btnBackup;
     CSkinLabel m_lblLabels[3];
     CSkinBitmapButton m_btnSearch;
+    CTipComboBox m_cmbCategory;
+    CTipComboBox m_cmbItem;
+    WinKit::CContainedWindow m_edtSearch;
+    CScrollkeepData* m_pData = nullptr;
+    CStringW m_strSearch;
+    std::vector<CScrollkeepData::CSearchItem> m_items;  // item combo data -> search item
 };

@@ -1,8 +1,16 @@
 #include "LeftTreeView.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "LeftTreeModel.h"
 #include "ScrollkeepData.h"
+#include "TextExport.h"
+#include "TxtFileDialog.h"
 #include "ViewerMessages.h"
 #include "WinKit/Strings.h"
+#include "WinKit/UiSeam.h"
 
 namespace {
 
@@ -13,143 +21,261 @@ CStringW ResString(UINT nID)
     return s;
 }
 
+const UINT kIconIDs[6] = {242, 107, 108, 161, 162, 163};
+
+// Told when the store refused a delete; the resource library has no text for it.
+const wchar_t kDeleteRefusedText[] = L"The history could not be deleted.";
+
+// The rank table of one sort: the tree's sort callback compares precomputed positions, so the
+// tree ends in exactly the stable order the model decided.
+int CALLBACK CompareByRank(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort)
+{
+    const auto* pRanks = reinterpret_cast<const std::unordered_map<LPARAM, size_t>*>(lParamSort);
+    const auto a = pRanks->find(lParam1);
+    const auto b = pRanks->find(lParam2);
+    const size_t ra = a != pRanks->end() ? a->second : 0;
+    const size_t rb = b != pRanks->end() ? b->second : 0;
+    return ra < rb ? -1 : (ra > rb ? 1 : 0);
+}
+
 }  // namespace
 
 CLeftTreeView::CLeftTreeView() = default;
-CLeftTreeView::~CLeftTreeView() = default;
 
-HTREEITEM CLeftTreeView::AddNode(HTREEITEM hParent, const wchar_t* pszText, NodeKind kind,
-                                 const CUserID& id, int nValue)
+CLeftTreeView::~CLeftTreeView()
 {
-    auto node = std::make_unique<Node>();
-    node->kind = kind;
-    node->id = id;
-    node->nValue = nValue;
-    HTREEITEM hItem =
-        InsertItem(pszText, 0, 0, hParent, TVI_LAST, reinterpret_cast<LPARAM>(node.get()));
-    if (hItem != nullptr)
-        m_nodes.push_back(std::move(node));
+    m_images.Destroy();
+}
+
+CLeftTreeItem* CLeftTreeView::NodeOf(HTREEITEM hItem) const
+{
+    if (hItem == nullptr || !IsWindow())
+        return nullptr;
+    return reinterpret_cast<CLeftTreeItem*>(GetItemData(hItem));
+}
+
+HTREEITEM CLeftTreeView::InsertNode(CLeftTreeItem* pNode, HTREEITEM hParent, HTREEITEM hAfter)
+{
+    if (pNode == nullptr)
+        return nullptr;
+    TVINSERTSTRUCTW tvis = {};
+    tvis.hParent = hParent;
+    tvis.hInsertAfter = hAfter;
+    tvis.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+    tvis.item.pszText = const_cast<wchar_t*>(pNode->m_strText.GetString());
+    tvis.item.iImage = pNode->m_nImage;
+    tvis.item.iSelectedImage = pNode->m_nSelectedImage;
+    tvis.item.lParam = reinterpret_cast<LPARAM>(pNode);
+    HTREEITEM hItem = IsWindow() ? reinterpret_cast<HTREEITEM>(SendMessage(
+                                       TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tvis)))
+                                 : nullptr;
+    if (hItem == nullptr) {
+        delete pNode;
+        return nullptr;
+    }
+    pNode->m_hItem = hItem;
     return hItem;
 }
 
-const CLeftTreeView::Node* CLeftTreeView::NodeOf(HTREEITEM hItem) const
+void CLeftTreeView::DeleteSubtree(HTREEITEM hItem)
 {
     if (hItem == nullptr)
-        return nullptr;
-    return reinterpret_cast<const Node*>(GetItemData(hItem));
+        return;
+    DeleteChildren(hItem);
+    CLeftTreeItem* pNode = NodeOf(hItem);
+    if (pNode == m_pMenuNode)
+        m_pMenuNode = nullptr;
+    SetItemData(hItem, 0);
+    DeleteItem(hItem);
+    delete pNode;
 }
 
-void CLeftTreeView::Clear()
+void CLeftTreeView::DeleteChildren(HTREEITEM hParent)
+{
+    if (hParent == nullptr)
+        return;
+    HTREEITEM h = GetChildItem(hParent);
+    while (h != nullptr) {
+        HTREEITEM hNext = GetNextSiblingItem(h);
+        DeleteSubtree(h);
+        h = hNext;
+    }
+}
+
+void CLeftTreeView::DeleteAllNodes()
 {
     m_bEnabled = false;
-    if (IsWindow())
-        DeleteAllItems();
-    m_nodes.clear();
+    if (IsWindow()) {
+        HTREEITEM h = GetRootItem();
+        while (h != nullptr) {
+            HTREEITEM hNext = GetNextSiblingItem(h);
+            DeleteSubtree(h);
+            h = hNext;
+        }
+    }
+    m_pMenuNode = nullptr;
     m_hTopRoot = m_hPersonsRoot = m_hMeetingsRoot = m_hGroupsRoot = m_hSearchNode = nullptr;
+    m_hDeptRoot = nullptr;
 }
 
 void CLeftTreeView::Build()
 {
-    Clear();
-    m_hTopRoot = AddNode(TVI_ROOT, ResString(82), NodeTop);
-    m_hPersonsRoot = AddNode(m_hTopRoot, ResString(14), NodePersonsRoot);
-    m_hMeetingsRoot = AddNode(m_hTopRoot, ResString(15), NodeMeetingsRoot);
-    m_hGroupsRoot = AddNode(m_hTopRoot, ResString(47), NodeGroupsRoot, CUserID(), -1);
-    m_hSearchNode = AddNode(m_hTopRoot, ResString(83), NodeSearch);
-
-    CScrollkeepData* pData = CScrollkeepData::GetInstance();
-    if (pData != nullptr) {
-        POSITION pos = pData->m_mapPeers.GetStartPosition();
-        while (pos != nullptr) {
-            CUserID id;
-            CAliasInfo info;
-            pData->m_mapPeers.GetNextAssoc(pos, id, info);
-            if (id.IsValid() && info.m_bHaveP2P) {
-                AddNode(m_hPersonsRoot, info.m_strAlias.IsEmpty() ? id.FormatW() : info.m_strAlias,
-                        NodePerson, id);
-            }
+    m_images.Destroy();
+    if (m_images.Create(16, 16, ILC_COLOR8 | ILC_MASK, 6, 10)) {
+        for (UINT nIcon : kIconIDs) {
+            HICON hIcon = static_cast<HICON>(::LoadImageW(WinKit::GetResourceInstance(),
+                                                          MAKEINTRESOURCEW(nIcon), IMAGE_ICON, 16,
+                                                          16, LR_DEFAULTCOLOR));
+            ::ImageList_ReplaceIcon(m_images, -1, hIcon);
+            if (hIcon != nullptr)
+                ::DestroyIcon(hIcon);
         }
-        const CStringW strDateFormat = ResString(37);
-        int nLastDay = -1;
-        for (int i = 0; i < pData->m_arrMeetings.GetSize(); ++i) {
-            const BX_DateEx& day = pData->m_arrMeetings[i].m_dtStart;
-            if (day.m_nDays == nLastDay)
-                continue;
-            nLastDay = day.m_nDays;
-            CStringW strDay;
-            strDay.Format(strDateFormat, day.GetYear(), day.GetMonth(), day.GetDay());
-            AddNode(m_hMeetingsRoot, strDay, NodeMeetingDay, CUserID(), nLastDay);
-        }
-        pos = pData->m_mapGroups.GetStartPosition();
-        while (pos != nullptr) {
-            UINT nGroup = 0;
-            CGroupInfo* pInfo = nullptr;
-            pData->m_mapGroups.GetNextAssoc(pos, nGroup, pInfo);
-            if (pInfo != nullptr) {
-                AddNode(m_hGroupsRoot, pInfo->m_strName, NodeGroup, CUserID(),
-                        static_cast<int>(nGroup));
-            }
-        }
+        SendMessage(TVM_SETIMAGELIST, TVSIL_NORMAL,
+                    reinterpret_cast<LPARAM>(static_cast<HIMAGELIST>(m_images)));
     }
-    Expand(m_hTopRoot);
-    Expand(m_hPersonsRoot);
-    m_bEnabled = true;
-    // Selected before the main window handle is known, so no notice goes out.
-    SelectItem(m_hPersonsRoot);
-    EnsureVisible(m_hPersonsRoot);
+    if (m_hTopRoot != nullptr) {
+        Rebuild();
+        return;
+    }
+    m_hTopRoot = InsertNode(new CPersonItem(this, CUserID(), ResString(82), kTreeImageRoot, 3),
+                            TVI_ROOT, TVI_LAST);
+    BuildRoots();
 }
 
-HTREEITEM CLeftTreeView::FindChild(HTREEITEM hRoot, NodeKind kind, const CUserID& id,
-                                   int nValue) const
+void CLeftTreeView::Rebuild()
+{
+    m_bEnabled = false;
+    DeleteChildren(m_hTopRoot);
+    if (m_hDeptRoot != nullptr)
+        DeleteSubtree(m_hDeptRoot);
+    BuildRoots();
+    if (IsWindow())
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void CLeftTreeView::BuildRoots()
+{
+    m_hPersonsRoot = m_hMeetingsRoot = m_hGroupsRoot = m_hSearchNode = m_hDeptRoot = nullptr;
+    if (m_hTopRoot == nullptr)
+        return;
+    m_hPersonsRoot = InsertNode(new CPersonItem(this, CUserID(), ResString(14), kTreeImageRoot),
+                                m_hTopRoot, TVI_LAST);
+    m_hMeetingsRoot =
+        InsertNode(new CMeetDateItem(this, 0, ResString(15), kTreeImageRoot), m_hTopRoot, TVI_LAST);
+    m_hGroupsRoot =
+        InsertNode(new CGroupItem(this, -1, ResString(47), kTreeImageRoot), m_hTopRoot, TVI_LAST);
+    m_hSearchNode = InsertNode(new CSearchItem(this, ResString(83)), m_hTopRoot, TVI_LAST);
+    AddPersonNodes();
+    AddMeetingsAndGroups();
+    Expand(m_hTopRoot);
+    if (m_hPersonsRoot != nullptr)
+        EnsureVisible(m_hPersonsRoot);
+}
+
+void CLeftTreeView::AddPersonNodes()
+{
+    m_bEnabled = true;
+    if (m_pData == nullptr || m_hPersonsRoot == nullptr)
+        return;
+    for (const TreePerson& person : BuildTreePersons(m_pData->m_mapPeers)) {
+        InsertNode(new CPersonItem(this, person.id, person.strAlias, kTreeImagePerson),
+                   m_hPersonsRoot, TVI_LAST);
+    }
+    SelectItem(m_hPersonsRoot);
+}
+
+void CLeftTreeView::AddMeetingsAndGroups()
+{
+    m_bEnabled = true;
+    if (m_pData == nullptr)
+        return;
+    const CStringW strFormat = ResString(37);
+    if (m_hMeetingsRoot != nullptr) {
+        for (int nDay : BuildMeetingDays(m_pData->m_arrMeetings)) {
+            InsertNode(new CMeetDateItem(this, nDay, FormatDayText(strFormat, nDay), kTreeImageDay),
+                       m_hMeetingsRoot, TVI_LAST);
+        }
+    }
+    if (m_hGroupsRoot != nullptr) {
+        for (const TreeGroup& group : BuildTreeGroups(m_pData->m_mapGroups)) {
+            InsertNode(new CGroupItem(this, group.nGroup, group.strName, kTreeImageDay),
+                       m_hGroupsRoot, TVI_LAST);
+        }
+    }
+}
+
+HTREEITEM CLeftTreeView::FindChild(HTREEITEM hRoot, int nKind, const CUserID& id, int nValue) const
 {
     if (hRoot == nullptr)
         return nullptr;
     for (HTREEITEM h = GetChildItem(hRoot); h != nullptr; h = GetNextSiblingItem(h)) {
-        const Node* pNode = NodeOf(h);
-        if (pNode == nullptr || pNode->kind != kind)
+        const CLeftTreeItem* pNode = NodeOf(h);
+        if (pNode == nullptr || pNode->m_nKind != nKind)
             continue;
-        if (kind == NodePerson ? pNode->id == id : pNode->nValue == nValue)
-            return h;
+        if (nKind == kNodePerson) {
+            if (static_cast<const CPersonItem*>(pNode)->m_id == id)
+                return h;
+        } else if (nKind == kNodeMeetDate) {
+            if (static_cast<const CMeetDateItem*>(pNode)->m_nDay == nValue)
+                return h;
+        } else if (nKind == kNodeGroup) {
+            if (static_cast<const CGroupItem*>(pNode)->m_nGroup == nValue)
+                return h;
+        }
     }
     return nullptr;
 }
 
 bool CLeftTreeView::SelectPerson(const CUserID& id)
 {
-    HTREEITEM h = FindChild(m_hPersonsRoot, NodePerson, id, 0);
+    HTREEITEM h = FindChild(m_hPersonsRoot, kNodePerson, id, 0);
     if (h == nullptr)
         return false;
     SelectItem(h);
-    m_nSelectedKind = 2;
+    m_nSelectedKind = kViewPerson;
     return true;
 }
 
 bool CLeftTreeView::SelectMeetingDate(const BX_DateEx& day)
 {
-    HTREEITEM h = FindChild(m_hMeetingsRoot, NodeMeetingDay, CUserID(), day.m_nDays);
+    HTREEITEM h = FindChild(m_hMeetingsRoot, kNodeMeetDate, CUserID(), day.m_nDays);
     if (h == nullptr)
         return false;
     SelectItem(h);
-    m_nSelectedKind = 4;
+    m_nSelectedKind = kViewMeetingDay;
     return true;
 }
 
 bool CLeftTreeView::SelectGroup(int nGroup)
 {
-    HTREEITEM h = FindChild(m_hGroupsRoot, NodeGroup, CUserID(), nGroup);
+    HTREEITEM h = FindChild(m_hGroupsRoot, kNodeGroup, CUserID(), nGroup);
     if (h == nullptr)
         return false;
     SelectItem(h);
-    m_nSelectedKind = 6;
+    m_nSelectedKind = kViewGroup;
     return true;
 }
 
 bool CLeftTreeView::GetSelectedPersonId(CUserID& id) const
 {
-    const Node* pNode = NodeOf(GetSelectedItem());
-    if (pNode == nullptr || pNode->kind != NodePerson)
+    const CLeftTreeItem* pNode = NodeOf(GetSelectedItem());
+    if (pNode == nullptr || pNode->m_nKind != kNodePerson)
         return false;
-    id = pNode->id;
+    const CUserID& nodeId = static_cast<const CPersonItem*>(pNode)->m_id;
+    if (!nodeId.IsValid())
+        return false;
+    id = nodeId;
+    return true;
+}
+
+bool CLeftTreeView::GetSelectedGroupId(int& nGroup) const
+{
+    HTREEITEM h = GetSelectedItem();
+    const CLeftTreeItem* pNode = NodeOf(h);
+    if (pNode == nullptr || pNode->m_nKind != kNodeGroup || m_hGroupsRoot == nullptr ||
+        GetParentItem(h) != m_hGroupsRoot)
+        return false;
+    nGroup = static_cast<const CGroupItem*>(pNode)->m_nGroup;
     return true;
 }
 
@@ -159,28 +285,26 @@ void CLeftTreeView::SelectByKind(int nCode, LPARAM lValue)
     if ((nCode >> 16) == 0)
         return;
     switch (m_nSelectedKind) {
-        case 1:
+        case kViewPersonsRoot:
             SelectItem(m_hPersonsRoot);
             break;
-        case 2:
+        case kViewPerson:
             if (lValue != 0)
                 SelectPerson(*reinterpret_cast<const CUserID*>(lValue));
             break;
-        case 3:
+        case kViewMeetingsRoot:
             SelectItem(m_hMeetingsRoot);
             break;
-        case 4: {
-            BX_DateEx day(static_cast<int>(lValue));
-            SelectMeetingDate(day);
+        case kViewMeetingDay:
+            SelectMeetingDate(BX_DateEx(static_cast<int>(lValue)));
             break;
-        }
-        case 5:
+        case kViewGroupsRoot:
             SelectItem(m_hGroupsRoot);
             break;
-        case 6:
+        case kViewGroup:
             SelectGroup(static_cast<int>(lValue));
             break;
-        case 9:
+        case kViewSearch:
             SelectItem(m_hSearchNode);
             break;
         default:
@@ -188,57 +312,593 @@ void CLeftTreeView::SelectByKind(int nCode, LPARAM lValue)
     }
 }
 
-LRESULT CLeftTreeView::OnSelChanged(int, LPNMHDR, BOOL&)
+void CLeftTreeView::AddPerson(const CUserID& id)
+{
+    if (m_pData == nullptr || m_hPersonsRoot == nullptr)
+        return;
+    CAliasInfo info;
+    if (!m_pData->m_mapPeers.Lookup(id, info) || info.m_bHaveP2P == 0)
+        return;
+    InsertNode(new CPersonItem(this, id, info.m_strAlias, kTreeImagePerson), m_hPersonsRoot,
+               TVI_FIRST);
+}
+
+void CLeftTreeView::RemovePerson(const CUserID& id)
+{
+    DeleteSubtree(FindChild(m_hPersonsRoot, kNodePerson, id, 0));
+}
+
+void CLeftTreeView::SortPersons()
+{
+    if (m_hPersonsRoot == nullptr || m_pData == nullptr)
+        return;
+    std::vector<TreePerson> persons;
+    std::vector<LPARAM> params;
+    for (HTREEITEM h = GetChildItem(m_hPersonsRoot); h != nullptr; h = GetNextSiblingItem(h)) {
+        const CLeftTreeItem* pNode = NodeOf(h);
+        if (pNode == nullptr || pNode->m_nKind != kNodePerson)
+            continue;
+        persons.push_back(TreePerson{static_cast<const CPersonItem*>(pNode)->m_id, L""});
+        params.push_back(reinterpret_cast<LPARAM>(pNode));
+    }
+    // Rank by the stable model order; the IDs are distinct, so each maps back to its node.
+    std::vector<TreePerson> sorted = persons;
+    SortTreePersons(sorted, m_pData->m_mapPeers);
+    std::unordered_map<LPARAM, size_t> ranks;
+    for (size_t r = 0; r < sorted.size(); ++r) {
+        for (size_t i = 0; i < persons.size(); ++i) {
+            if (persons[i].id == sorted[r].id) {
+                ranks[params[i]] = r;
+                break;
+            }
+        }
+    }
+    TVSORTCB sort = {};
+    sort.hParent = m_hPersonsRoot;
+    sort.lpfnCompare = CompareByRank;
+    sort.lParam = reinterpret_cast<LPARAM>(&ranks);
+    SendMessage(TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
+    Invalidate();
+}
+
+void CLeftTreeView::AddMeetingDate(int nDay)
+{
+    if (m_hMeetingsRoot == nullptr)
+        return;
+    InsertNode(new CMeetDateItem(this, nDay, FormatDayText(ResString(37), nDay), kTreeImageDay),
+               m_hMeetingsRoot, TVI_FIRST);
+    std::vector<std::pair<int, LPARAM>> days;
+    for (HTREEITEM h = GetChildItem(m_hMeetingsRoot); h != nullptr; h = GetNextSiblingItem(h)) {
+        const CLeftTreeItem* pNode = NodeOf(h);
+        if (pNode != nullptr && pNode->m_nKind == kNodeMeetDate)
+            days.emplace_back(static_cast<const CMeetDateItem*>(pNode)->m_nDay,
+                              reinterpret_cast<LPARAM>(pNode));
+    }
+    std::stable_sort(days.begin(), days.end(), [](const auto& a, const auto& b) {
+        return CompareValueOrder(a.first, b.first) < 0;
+    });
+    std::unordered_map<LPARAM, size_t> ranks;
+    for (size_t r = 0; r < days.size(); ++r) ranks[days[r].second] = r;
+    TVSORTCB sort = {};
+    sort.hParent = m_hMeetingsRoot;
+    sort.lpfnCompare = CompareByRank;
+    sort.lParam = reinterpret_cast<LPARAM>(&ranks);
+    SendMessage(TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
+}
+
+void CLeftTreeView::RemoveMeetingDate(int nDay)
+{
+    DeleteSubtree(FindChild(m_hMeetingsRoot, kNodeMeetDate, CUserID(), nDay));
+}
+
+void CLeftTreeView::AddGroup(int nGroup)
+{
+    if (m_hGroupsRoot == nullptr || m_pData == nullptr)
+        return;
+    CGroupInfo* pInfo = nullptr;
+    if (!m_pData->m_mapGroups.Lookup(static_cast<UINT>(nGroup), pInfo) || pInfo == nullptr)
+        return;
+    InsertNode(new CGroupItem(this, nGroup, pInfo->m_strName, kTreeImageDay), m_hGroupsRoot,
+               TVI_FIRST);
+}
+
+bool CLeftTreeView::RemoveGroup(int nGroup)
+{
+    DeleteSubtree(FindChild(m_hGroupsRoot, kNodeGroup, CUserID(), nGroup));
+    if (m_hGroupsRoot == nullptr)
+        return false;
+    HTREEITEM hFirst = GetChildItem(m_hGroupsRoot);
+    if (hFirst != nullptr) {
+        SelectItem(hFirst);
+        return true;
+    }
+    SelectItem(m_hGroupsRoot);
+    return false;
+}
+
+int CLeftTreeView::Confirm(const wchar_t* pszText) const
+{
+    return WinKit::UiSeam().ShowMessageBox(m_hWnd, pszText, ResString(2),
+                                           MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+}
+
+namespace {
+
+void TellRefused(HWND hWnd)
+{
+    WinKit::UiSeam().ShowMessageBox(hWnd, kDeleteRefusedText, ResString(2), MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
+bool CLeftTreeView::DeleteSelectedPerson()
+{
+    HTREEITEM h = GetSelectedItem();
+    CLeftTreeItem* pNode = NodeOf(h);
+    if (pNode == nullptr || pNode->m_nKind != kNodePerson || m_pData == nullptr)
+        return false;
+    const CUserID id = static_cast<CPersonItem*>(pNode)->m_id;
+    if (!id.IsValid())
+        return false;
+    CStringW strText;
+    strText.Format(ResString(16), pNode->m_strText.GetString());
+    if (Confirm(strText) != IDOK)
+        return false;
+    if (!m_pData->DeleteP2PHistory(id)) {
+        TellRefused(m_hWnd);
+        return false;
+    }
+    DeleteSubtree(h);
+    ::SendMessageW(GetParent(), WM_SK_PERSONS_CHANGED, 0, 1);
+    return true;
+}
+
+bool CLeftTreeView::DeleteAllPersons()
+{
+    if (m_hPersonsRoot == nullptr || m_pData == nullptr)
+        return false;
+    if (Confirm(ResString(18)) != IDOK)
+        return false;
+    if (!m_pData->DeleteAllP2PHistory()) {
+        TellRefused(m_hWnd);
+        return false;
+    }
+    // One selection notice at most: the root is selected before its children go, with redraw off.
+    SetRedraw(FALSE);
+    SelectItem(m_hPersonsRoot);
+    DeleteChildren(m_hPersonsRoot);
+    SetRedraw(TRUE);
+    Invalidate();
+    ::SendMessageW(GetParent(), WM_SK_PERSONS_CHANGED, 0, 1);
+    return true;
+}
+
+bool CLeftTreeView::DeleteAllSms()
+{
+    if (m_pData == nullptr)
+        return false;
+    if (Confirm(ResString(57)) != IDOK)
+        return false;
+    if (!m_pData->DeleteAllSms()) {
+        TellRefused(m_hWnd);
+        return false;
+    }
+    ::SendMessageW(GetParent(), WM_SK_SMS_CHANGED, 0, 0);
+    return true;
+}
+
+bool CLeftTreeView::DeleteSelectedMeetingDate()
+{
+    HTREEITEM h = GetSelectedItem();
+    CLeftTreeItem* pNode = NodeOf(h);
+    if (pNode == nullptr || pNode->m_nKind != kNodeMeetDate || m_pData == nullptr)
+        return false;
+    const int nDay = static_cast<CMeetDateItem*>(pNode)->m_nDay;
+    if (nDay == 0)
+        return false;
+    CStringW strText;
+    strText.Format(ResString(21), GetItemText(h).Left(256).GetString());
+    if (Confirm(strText) != IDOK)
+        return false;
+    if (!m_pData->DeleteMeetingsOfDay(BX_DateEx(nDay))) {
+        TellRefused(m_hWnd);
+        return false;
+    }
+    DeleteSubtree(h);
+    return true;
+}
+
+bool CLeftTreeView::DeleteAllMeetings()
+{
+    if (m_hMeetingsRoot == nullptr || m_pData == nullptr)
+        return false;
+    if (Confirm(ResString(23)) != IDOK)
+        return false;
+    if (!m_pData->DeleteAllMeetings()) {
+        TellRefused(m_hWnd);
+        return false;
+    }
+    DeleteChildren(m_hMeetingsRoot);
+    return true;
+}
+
+bool CLeftTreeView::DeleteSelectedGroup(int& nGroup, bool& bDayEmptied)
+{
+    if (m_hGroupsRoot == nullptr || m_pData == nullptr)
+        return false;
+    HTREEITEM h = GetSelectedItem();
+    CLeftTreeItem* pNode = NodeOf(h);
+    if (pNode == nullptr || pNode->m_nKind != kNodeGroup)
+        return false;
+    if (Confirm(ResString(54)) != IDOK)
+        return false;
+    nGroup = static_cast<CGroupItem*>(pNode)->m_nGroup;
+    if (nGroup == -1)
+        return false;
+    if (!m_pData->DeleteGroup(nGroup, bDayEmptied)) {
+        TellRefused(m_hWnd);
+        return false;
+    }
+    DeleteSubtree(h);
+    if (HTREEITEM hFirst = GetChildItem(m_hGroupsRoot))
+        SelectItem(hFirst);
+    return true;
+}
+
+bool CLeftTreeView::DeleteAllGroups()
+{
+    if (m_hGroupsRoot == nullptr || m_pData == nullptr)
+        return false;
+    if (Confirm(ResString(55)) != IDOK)
+        return false;
+    if (!m_pData->DeleteAllGroups()) {
+        TellRefused(m_hWnd);
+        return false;
+    }
+    DeleteChildren(m_hGroupsRoot);
+    return true;
+}
+
+// Exports -------------------------------------------------------------------------------------
+
+namespace {
+
+CStringW OwnerIdText(CScrollkeepData& data)
+{
+    return data.m_ownerId.FormatW();
+}
+
+// The header of the "all" exports: string 10000 with the owner's alias, when the owner is known.
+bool WriteOwnerHeader(CScrollkeepData& data, FILE* pFile)
+{
+    CAliasInfo info;
+    if (!data.m_mapPeers.Lookup(data.m_ownerId, info))
+        return true;
+    CStringW strHeader;
+    strHeader.Format(ResString(10000), info.m_strAlias.GetString());
+    return TextExport::Write(pFile, strHeader);
+}
+
+}  // namespace
+
+void CLeftTreeView::ExportSelectedPerson()
+{
+    const CLeftTreeItem* pNode = NodeOf(GetSelectedItem());
+    if (pNode == nullptr || pNode->m_nKind != kNodePerson || m_pData == nullptr)
+        return;
+    const CUserID id = static_cast<const CPersonItem*>(pNode)->m_id;
+    if (!id.IsValid())
+        return;
+    CStringW strName;
+    strName.Format(L"%s.txt", id.FormatW().GetString());
+    CStringW strPath;
+    if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
+        return;
+    CTxtExportFile file;
+    if (!file.Open(strPath))
+        return;
+    BX_List<CP2PMsgRecord> list;
+    bool bOk = true;
+    if (m_pData->LoadP2PDay(list, id, 0))
+        bOk = m_pData->ExportP2PText(id, file.Get(), list);
+    ReportExportResult(m_hWnd, file.Finish(bOk), 20);
+}
+
+void CLeftTreeView::ExportAllPersons()
+{
+    if (m_pData == nullptr)
+        return;
+    CStringW strName;
+    strName.Format(L"%s.txt", OwnerIdText(*m_pData).GetString());
+    CStringW strPath;
+    if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
+        return;
+    CTxtExportFile file;
+    if (!file.Open(strPath))
+        return;
+    if (m_pData->m_mapPeers.IsEmpty()) {
+        file.Finish();
+        return;
+    }
+    bool bOk = WriteOwnerHeader(*m_pData, file.Get());
+    POSITION pos = m_pData->m_mapPeers.GetStartPosition();
+    while (pos != nullptr && bOk) {
+        CUserID id;
+        CAliasInfo info;
+        m_pData->m_mapPeers.GetNextAssoc(pos, id, info);
+        if (info.m_bHaveP2P == 0)
+            continue;
+        BX_List<CP2PMsgRecord> list;
+        if (m_pData->LoadP2PDay(list, id, 0))
+            bOk = m_pData->ExportP2PText(id, file.Get(), list);
+    }
+    ReportExportResult(m_hWnd, file.Finish(bOk), 20);
+}
+
+void CLeftTreeView::ExportSms()
+{
+    if (m_pData == nullptr)
+        return;
+    CStringW strName;
+    strName.Format(L"%s(%s).txt", OwnerIdText(*m_pData).GetString(),
+                   TextExport::SafeFileNamePart(ResString(64), L"sms").GetString());
+    CStringW strPath;
+    if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
+        return;
+    CTxtExportFile file;
+    if (!file.Open(strPath))
+        return;
+    const bool bOk = m_pData->ExportAllSmsText(file.Get());
+    ReportExportResult(m_hWnd, file.Finish(bOk), 63);
+}
+
+void CLeftTreeView::ExportMeetingsOfDate()
+{
+    const CLeftTreeItem* pNode = NodeOf(GetSelectedItem());
+    if (pNode == nullptr || pNode->m_nKind != kNodeMeetDate || m_pData == nullptr)
+        return;
+    const int nDay = static_cast<const CMeetDateItem*>(pNode)->m_nDay;
+    if (nDay == 0)
+        return;
+    CStringW strName;
+    m_pData->MakeMeetingExportName(strName, nDay);
+    CStringW strPath;
+    if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
+        return;
+    CTxtExportFile file;
+    if (!file.Open(strPath))
+        return;
+    bool bOk = true;
+    for (int i = 0; i < m_pData->m_arrMeetings.GetSize() && bOk; ++i) {
+        const CMeetRecord& meeting = m_pData->m_arrMeetings[i];
+        if (meeting.m_dtStart.m_nDays == nDay)
+            bOk = m_pData->ExportMeetingText(file.Get(), meeting);
+    }
+    ReportExportResult(m_hWnd, file.Finish(bOk), 24);
+}
+
+void CLeftTreeView::ExportAllMeetings()
+{
+    if (m_pData == nullptr)
+        return;
+    CStringW strName;
+    strName.Format(L"%s.txt", OwnerIdText(*m_pData).GetString());
+    CStringW strPath;
+    if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
+        return;
+    CTxtExportFile file;
+    if (!file.Open(strPath))
+        return;
+    if (m_pData->m_arrMeetings.GetSize() == 0) {
+        file.Finish();
+        return;
+    }
+    bool bOk = WriteOwnerHeader(*m_pData, file.Get());
+    for (int i = 0; i < m_pData->m_arrMeetings.GetSize() && bOk; ++i)
+        bOk = m_pData->ExportMeetingText(file.Get(), m_pData->m_arrMeetings[i]);
+    ReportExportResult(m_hWnd, file.Finish(bOk), 24);
+}
+
+void CLeftTreeView::ExportSelectedGroup()
+{
+    const CLeftTreeItem* pNode = NodeOf(GetSelectedItem());
+    if (pNode == nullptr || pNode->m_nKind != kNodeGroup || m_pData == nullptr)
+        return;
+    const int nGroup = static_cast<const CGroupItem*>(pNode)->m_nGroup;
+    if (nGroup == -1)
+        return;
+    CStringW strNumber;
+    strNumber.Format(L"%d", nGroup);
+    CStringW strName;
+    strName.Format(
+        L"%s(%d).txt",
+        TextExport::SafeFileNamePart(m_pData->GetGroupName(nGroup), strNumber).GetString(), nGroup);
+    CStringW strPath;
+    if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
+        return;
+    CTxtExportFile file;
+    if (!file.Open(strPath))
+        return;
+    BX_List<CConvMsgRecord> list;
+    m_pData->LoadGroupDay(list, nGroup, 0);
+    const bool bOk = m_pData->ExportGroupText(nGroup, file.Get(), list);
+    ReportExportResult(m_hWnd, file.Finish(bOk), 52);
+}
+
+void CLeftTreeView::ExportAllGroups()
+{
+    if (m_pData == nullptr)
+        return;
+    CStringW strName;
+    strName.Format(L"%s.txt", OwnerIdText(*m_pData).GetString());
+    CStringW strPath;
+    if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
+        return;
+    CTxtExportFile file;
+    if (!file.Open(strPath))
+        return;
+    if (m_pData->m_mapGroups.IsEmpty()) {
+        file.Finish();
+        return;
+    }
+    bool bOk = WriteOwnerHeader(*m_pData, file.Get());
+    POSITION pos = m_pData->m_mapGroups.GetStartPosition();
+    while (pos != nullptr && bOk) {
+        UINT nGroup = 0;
+        CGroupInfo* pInfo = nullptr;
+        m_pData->m_mapGroups.GetNextAssoc(pos, nGroup, pInfo);
+        BX_List<CConvMsgRecord> list;
+        m_pData->LoadGroupDay(list, static_cast<int>(nGroup), 0);
+        bOk = m_pData->ExportGroupText(static_cast<int>(nGroup), file.Get(), list);
+    }
+    ReportExportResult(m_hWnd, file.Finish(bOk), 52);
+}
+
+void CLeftTreeView::ReloadPersons()
+{
+    if (m_hPersonsRoot == nullptr)
+        return;
+    DeleteChildren(m_hPersonsRoot);
+    ::SendMessageW(GetParent(), WM_SK_PERSONS_CHANGED, 0, 1);
+    if (m_pData != nullptr)
+        m_pData->ReopenStore();
+    AddPersonNodes();
+}
+
+// Notifications --------------------------------------------------------------------------------
+
+void CLeftTreeView::OnSelChanged()
 {
     if (!m_bEnabled || g_hMainWnd == nullptr)
-        return 0;
-    const Node* pNode = NodeOf(GetSelectedItem());
+        return;
+    HTREEITEM h = GetSelectedItem();
+    CLeftTreeItem* pNode = NodeOf(h);
     if (pNode == nullptr)
-        return 0;
-    switch (pNode->kind) {
-        case NodePersonsRoot:
-            ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewPersonsRoot,
-                           reinterpret_cast<LPARAM>(&pNode->id));
-            ::SendMessageW(g_hMainWnd, WM_SK_SELECTION_PRESET, 0, 1);
-            break;
-        case NodePerson:
-            ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewPerson,
-                           reinterpret_cast<LPARAM>(&pNode->id));
-            ::SendMessageW(g_hMainWnd, WM_SK_SELECTION_PRESET, reinterpret_cast<WPARAM>(&pNode->id),
-                           1);
-            break;
-        case NodeMeetingsRoot:
-            ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewMeetingsRoot, 0);
-            ::SendMessageW(g_hMainWnd, WM_SK_SELECTION_PRESET, 0, 3);
-            break;
-        case NodeMeetingDay: {
-            int nDay = pNode->nValue;
-            ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewMeetingDay, nDay);
-            ::SendMessageW(g_hMainWnd, WM_SK_SELECTION_PRESET, reinterpret_cast<WPARAM>(&nDay), 3);
+        return;
+    switch (pNode->m_nKind) {
+        case kNodePerson: {
+            auto* pPerson = static_cast<CPersonItem*>(pNode);
+            const LPARAM lId = reinterpret_cast<LPARAM>(&pPerson->m_id);
+            if (pPerson->m_id.IsValid()) {
+                ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewPerson, lId);
+                ::SendMessageW(g_hMainWnd, WM_SK_SELECTION_PRESET, static_cast<WPARAM>(lId), 1);
+            } else if (h == m_hPersonsRoot) {
+                ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewPersonsRoot, lId);
+                ::SendMessageW(g_hMainWnd, WM_SK_SELECTION_PRESET, 0, 1);
+            }
             break;
         }
-        case NodeGroupsRoot:
-            ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewGroupsRoot, -1);
-            ::SendMessageW(g_hMainWnd, WM_SK_SELECTION_PRESET, 0, 4);
+        case kNodeMeetDate: {
+            const int nDay = static_cast<CMeetDateItem*>(pNode)->m_nDay;
+            if (nDay == 2147483647)
+                break;
+            if (nDay == 0) {
+                ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewMeetingsRoot, 0);
+                ::SendMessageW(g_hMainWnd, WM_SK_SELECTION_PRESET, 0, 3);
+            } else {
+                m_nSelectedDay = nDay;
+                ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewMeetingDay, nDay);
+                ::SendMessageW(g_hMainWnd, WM_SK_SELECTION_PRESET,
+                               reinterpret_cast<WPARAM>(&m_nSelectedDay), 3);
+            }
             break;
-        case NodeGroup:
-            ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewGroup, pNode->nValue);
-            ::SendMessageW(g_hMainWnd, WM_SK_SELECTION_PRESET, pNode->nValue, 4);
+        }
+        case kNodeGroup: {
+            const int nGroup = static_cast<CGroupItem*>(pNode)->m_nGroup;
+            if (nGroup == -1) {
+                ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewGroupsRoot, -1);
+                ::SendMessageW(g_hMainWnd, WM_SK_SELECTION_PRESET, 0, 4);
+            } else {
+                ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewGroup, nGroup);
+                ::SendMessageW(g_hMainWnd, WM_SK_SELECTION_PRESET, static_cast<WPARAM>(nGroup), 4);
+            }
             break;
-        case NodeSearch:
+        }
+        case kNodeSearch:
             ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewSearch, 0);
             break;
-        case NodeTop:
+        case kNodeDeptUser: {
+            auto* pUser = static_cast<CDeptUserItem*>(pNode);
+            if (m_pData != nullptr && pUser->m_id == m_pData->m_ownerId)
+                break;
+            ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewPerson,
+                           reinterpret_cast<LPARAM>(&pUser->m_id));
+            break;
+        }
+        case kNodeDeptGroup:
+            ::SendMessageW(g_hMainWnd, WM_SK_TREE_SELECT, kViewGroup,
+                           static_cast<CDeptGroupItem*>(pNode)->m_nGroup);
+            break;
+        default:
             break;
     }
+}
+
+LRESULT CLeftTreeView::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
+{
+    auto* pnmh = reinterpret_cast<NMHDR*>(lParam);
+    switch (pnmh->code) {
+        case NM_CLICK:
+        case NM_DBLCLK:
+        case NM_RCLICK:
+        case NM_RDBLCLK: {
+            POINT ptScreen = {};
+            ::GetCursorPos(&ptScreen);
+            TVHITTESTINFO hit = {};
+            hit.pt = ptScreen;
+            ::ScreenToClient(m_hWnd, &hit.pt);
+            HTREEITEM h = reinterpret_cast<HTREEITEM>(
+                SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+            CLeftTreeItem* pNode = NodeOf(h);
+            if (pNode == nullptr)
+                return 0;
+            if (pnmh->code == NM_CLICK) {
+                pNode->OnClick(hit.pt);
+            } else if (pnmh->code == NM_DBLCLK) {
+                pNode->OnDblClick(hit.pt);
+            } else if (pnmh->code == NM_RCLICK) {
+                m_pMenuNode = pNode;
+                pNode->OnRClick(ptScreen, m_hWnd);
+                return 1;
+            } else {
+                pNode->OnRDblClick(hit.pt);
+            }
+            return 0;
+        }
+        case TVN_SELCHANGEDW:
+            OnSelChanged();
+            return 0;
+        case TVN_ITEMEXPANDINGW: {
+            auto* pInfo = reinterpret_cast<NMTREEVIEWW*>(lParam);
+            if ((pInfo->action & TVE_EXPAND) != 0) {
+                CLeftTreeItem* pNode = NodeOf(pInfo->itemNew.hItem);
+                if (pNode != nullptr && pNode->m_nKind == kNodeDept)
+                    static_cast<CDeptItem*>(pNode)->Expand();
+            }
+            return 0;
+        }
+        case NM_CUSTOMDRAW:
+            return CDRF_DODEFAULT;
+        default:
+            bHandled = FALSE;
+            return 0;
+    }
+}
+
+LRESULT CLeftTreeView::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
+{
+    if (HIWORD(wParam) != 0 || m_pMenuNode == nullptr) {
+        bHandled = FALSE;
+        return 0;
+    }
+    m_pMenuNode->OnMenuCommand(LOWORD(wParam));
     return 0;
 }
 
 LRESULT CLeftTreeView::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     m_bEnabled = false;
-    DeleteAllItems();
-    m_nodes.clear();
+    DeleteAllNodes();
     bHandled = FALSE;
     return 0;
 }

@@ -29,6 +29,11 @@ std::atomic<IUiSeam*> g_pSeam{nullptr};
 
 }  // namespace
 
+int IUiSeam::ShowPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, HWND hWndOwner)
+{
+    return static_cast<int>(::TrackPopupMenu(hMenu, uFlags, x, y, 0, hWndOwner, nullptr));
+}
+
 IUiSeam& UiSeam()
 {
     IUiSeam* p = g_pSeam.load();

@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <ctime>
 #include <vector>
 
 #include "UserID.h"
@@ -97,6 +98,10 @@ std::vector<BYTE> BuildRemoveGroupNotice(const CUserID& owner, int nGroup);
 // Whether a window with this title is one of the client's: the product text or the owner's ID
 // text somewhere in a non-empty title.
 bool IsClientWindowTitle(const wchar_t* pszTitle, const CUserID& owner);
+
+// The day a record is filed under: the day of its time text, or of tNow when the text does not
+// read (as the store files it).
+int ClientRecordDay(const wchar_t* pszTime, time_t tNow);
 
 // The quit request: its text equals the configured quit text byte for byte.
 bool IsQuitText(const CStringA& strText, const CStringA& strQuitText);

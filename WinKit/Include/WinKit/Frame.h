@@ -40,6 +40,8 @@ public:
     HWND m_hWndToolBar = nullptr;
     HWND m_hWndStatusBar = nullptr;
     HWND m_hWndClient = nullptr;
+    // Accelerator table of the class's resource number; loaded tables need no freeing.
+    HACCEL m_hAccel = nullptr;
 
     // Creates the frame with the title and menu of the class's resource number (none when it
     // has none). A null rect gives the default position and size.
@@ -52,6 +54,7 @@ public:
         if (nRes != 0) {
             strTitle.LoadString(nRes);
             hMenu = ::LoadMenuW(GetResourceInstance(), MAKEINTRESOURCEW(nRes));
+            m_hAccel = ::LoadAcceleratorsW(GetResourceInstance(), MAKEINTRESOURCEW(nRes));
         }
         if (dwStyle == 0)
             dwStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
@@ -60,6 +63,13 @@ public:
         if (hWnd == nullptr && hMenu != nullptr)
             ::DestroyMenu(hMenu);
         return hWnd;
+    }
+
+    // TRUE when the message was a key of the accelerator table and has been sent as a command.
+    BOOL TranslateAccel(MSG* pMsg)
+    {
+        return m_hAccel != nullptr && this->m_hWnd != nullptr &&
+               ::TranslateAcceleratorW(this->m_hWnd, m_hAccel, pMsg);
     }
 
     BOOL CreateSimpleReBar(UINT nID = ID_WK_TOOLBAR)

@@ -1,5 +1,5 @@
 // The one seam for calls that block on the user or leave the program: message boxes, the common
-// file dialogs, ShellExecute, and the beep that goes with rejected input.
+// file dialogs, context menus, ShellExecute, and the beep that goes with rejected input.
 //
 // Contract: product code never calls these functions directly; it calls UiSeam().Xxx. Tests put
 // their own implementation in place with CUiSeamOverride (or SetUiSeam) and read what was asked.
@@ -21,6 +21,9 @@ public:
                                       LPCWSTR pszParameters, LPCWSTR pszDirectory,
                                       INT nShowCmd) = 0;
     virtual BOOL PlayMessageBeep(UINT uType) = 0;
+    // As TrackPopupMenu; with TPM_RETURNCMD the chosen command (0 for none). The platform's
+    // unless a seam answers it.
+    virtual int ShowPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, HWND hWndOwner);
 
 protected:
     ~IUiSeam() = default;

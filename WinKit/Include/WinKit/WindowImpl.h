@@ -195,6 +195,19 @@ private:
         return wc;                                                                                \
     }
 
+// A frame class whose name, style and background are given: the name may be computed at run
+// time (the expression is evaluated once, at the first use, and must point to text that lives as
+// long as the class).
+#define DECLARE_FRAME_WND_CLASS_EX(WndClassName, uCommonResourceID, classStyle, bkgndColor) \
+    WinKit::CWndClassInfo& GetWndClassInfo() override                                      \
+    {                                                                                      \
+        static WinKit::CWndClassInfo wc(                                                   \
+            WndClassName, classStyle,                                                      \
+            reinterpret_cast<HBRUSH>(static_cast<INT_PTR>((bkgndColor) + 1)),              \
+            uCommonResourceID);                                                            \
+        return wc;                                                                         \
+    }
+
 #define DECLARE_WND_SUPERCLASS(WndClassName, OrigWndClassName)           \
     WinKit::CWndClassInfo& GetWndClassInfo() override                    \
     {                                                                    \

@@ -1,0 +1,108 @@
+#include "TxtFileDialog.h"
+
+#include <wchar.h>
+
+#include "WinKit/UiSeam.h"
+
+namespace {
+
+CStringW ResString(UINT nID)
+{
+    CStringW s;
+    s.LoadString(nID);
+    return s;
+}
+
+// Shown when an export could not write its file; the resource library has no text for it.
+const wchar_t kExportFailedText[] = L"The file could not be written.";
+
+}  // namespace
+
+CTxtFileDialog::CTxtFileDialog(bool bOpen, LPCWSTR pszDefExt, LPCWSTR pszFileName, DWORD dwFlags,
+                               LPCWSTR pszFilter, HWND hWndOwner)
+    : WinKit::CFileDialog(bOpen ? TRUE : FALSE, pszDefExt, pszFileName,
+                          dwFlags | OFN_EXPLORER | OFN_ENABLESIZING, pszFilter, hWndOwner)
+{
+}
+
+bool HasTxtExtension(const wchar_t* pszName)
+{
+    return pszName != nullptr && wcsstr(pszName, L".txt") != nullptr;
+}
+
+CStringW WithTxtExtension(const wchar_t* pszName)
+{
+    CStringW s = pszName != nullptr ? pszName : L"";
+    if (!HasTxtExtension(s))
+        s += L".txt";
+    return s;
+}
+
+CStringW MakeTxtFilter()
+{
+    CStringW s = ResString(19);
+    s += L"(*.txt)|*.txt|";
+    return s;
+}
+
+bool ChooseTxtExportPath(HWND hWndOwner, const wchar_t* pszProposedName, const wchar_t* pszDefExt,
+                         CStringW& strPath)
+{
+    wchar_t szDir[MAX_PATH] = {};
+    const DWORD nDir = ::GetCurrentDirectoryW(MAX_PATH, szDir);
+    const CStringW strFilter = MakeTxtFilter();
+    CTxtFileDialog dlg(false, pszDefExt, pszProposedName,
+                       OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, strFilter, hWndOwner);
+    const INT_PTR nAnswer = dlg.DoModal(hWndOwner);
+    if (nDir > 0 && nDir < MAX_PATH)
+        ::SetCurrentDirectoryW(szDir);
+    if (nAnswer != IDOK)
+        return false;
+    strPath = WithTxtExtension(dlg.GetPathName());
+    return true;
+}
+
+CTxtExportFile::~CTxtExportFile()
+{
+    if (m_pFile != nullptr) {
+        fclose(m_pFile);
+        _wremove(m_strPath);
+    }
+}
+
+bool CTxtExportFile::Open(const wchar_t* pszPath)
+{
+    if (m_pFile != nullptr || pszPath == nullptr)
+        return false;
+    m_pFile = _wfopen(pszPath, L"wt");
+    if (m_pFile == nullptr)
+        return false;
+    m_strPath = pszPath;
+    return true;
+}
+
+bool CTxtExportFile::Finish(bool bWritersOk)
+{
+    if (m_pFile == nullptr)
+        return false;
+    const bool bWriteError = ferror(m_pFile) != 0;
+    const bool bCloseError = fclose(m_pFile) != 0;
+    m_pFile = nullptr;
+    if (!bWritersOk || bWriteError || bCloseError) {
+        _wremove(m_strPath);
+        return false;
+    }
+    return true;
+}
+
+void ReportExportResult(HWND hWndOwner, bool bOk, UINT nDoneID)
+{
+    const CStringW strCaption = ResString(2);
+    if (bOk) {
+        WinKit::UiSeam().ShowMessageBox(hWndOwner, ResString(nDoneID), strCaption,
+                                        MB_OK | MB_ICONINFORMATION);
+    } else {
+        WinKit::UiSeam().ShowMessageBox(hWndOwner, kExportFailedText, strCaption,
+                                        MB_OK | MB_ICONWARNING);
+    }
+}

@@ -1,0 +1,34 @@
+#include "DownloadStats.h"
+
+unsigned SpeedTick(unsigned& nTicks, unsigned& nBytes)
+{
+    ++nTicks;
+    const unsigned nSpeed = (nBytes >> 10) / nTicks;
+    if (nTicks >= 10) {
+        nTicks = 1;
+        nBytes = nSpeed << 10;
+    }
+    return nSpeed;
+}
+
+unsigned TimeLeftMs(unsigned nDone, unsigned nTotal, unsigned nSpeed)
+{
+    if (nSpeed == 0 || nDone >= nTotal)
+        return 0;
+    return (nTotal - nDone) / nSpeed;
+}
+
+double PercentDone(unsigned nDone, unsigned nTotal)
+{
+    if (nTotal == 0)
+        return 100.0;
+    return nDone * 100.0 / nTotal;
+}
+
+int ProgressBarPos(unsigned nDone, unsigned nTotal)
+{
+    if (nTotal == 0)
+        return 100;
+    const unsigned long long nPos = static_cast<unsigned long long>(nDone) * 100u / nTotal;
+    return nPos > 100u ? 100 : static_cast<int>(nPos);
+}
