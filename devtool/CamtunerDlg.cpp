@@ -38,9 +38,9 @@ CCamtunerDlg::CCamtunerDlg(const char* pszStorePath)
     m_hIcon = static_cast<HICON>(::LoadImageW(hRes, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
                                               ::GetSystemMetrics(SM_CXICON),
                                               ::GetSystemMetrics(SM_CYICON), 0));
-    m_hSmallIcon = static_cast<HICON>(
-        ::LoadImageW(hRes, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                     ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
+    m_hSmallIcon = static_cast<HICON>(::LoadImageW(hRes, MAKEINTRESOURCEW(IDR_MAINFRAME),
+                                                   IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                                   ::GetSystemMetrics(SM_CYSMICON), 0));
 }
 
 CCamtunerDlg::~CCamtunerDlg()
@@ -57,9 +57,7 @@ CCamtunerDlg::~CCamtunerDlg()
     }
 }
 
-void __stdcall CCamtunerDlg::OnDevStatusNotify(DWORD)
-{
-}
+void __stdcall CCamtunerDlg::OnDevStatusNotify(DWORD) {}
 
 void CCamtunerDlg::DoDataExchange()
 {

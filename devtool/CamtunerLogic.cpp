@@ -33,6 +33,15 @@ bool IsMacText(const char* psz)
     return true;
 }
 
+// A fixed field's text up to its NUL or its end, from the ANSI code page.
+CStringW FieldTextW(const char* pField, size_t nSize)
+{
+    const void* pNul = std::memchr(pField, 0, nSize);
+    const size_t nLength =
+        pNul ? static_cast<size_t>(static_cast<const char*>(pNul) - pField) : nSize;
+    return CStringW(pField, static_cast<int>(nLength));
+}
+
 CStringW Decimal(unsigned int n)
 {
     CStringW str;
@@ -151,8 +160,7 @@ bool ReadStatusRecord(const DevStatusInfo& raw, DevStatusInfo& out)
     if (raw.nType != 1 && raw.nType != 2) {
         return false;
     }
-    if (!IsTerminated(raw.szMac, sizeof(raw.szMac)) ||
-        !IsTerminated(raw.szIP, sizeof(raw.szIP)) ||
+    if (!IsTerminated(raw.szMac, sizeof(raw.szMac)) || !IsTerminated(raw.szIP, sizeof(raw.szIP)) ||
         !IsTerminated(raw.szMask, sizeof(raw.szMask)) ||
         !IsTerminated(raw.szGateway, sizeof(raw.szGateway))) {
         return false;
@@ -186,8 +194,8 @@ int TakeDeviceList(const DevStatusList* pList, const CHdSettingIni& store, CDevi
         pItem->status = status;
         pItem->changed = false;
         pItem->setting = MakeDefaultSettingRecord();
-        pItem->found = store.FindByName(pItem->szMac, static_cast<short>(status.nType - 1),
-                                        &pItem->setting);
+        pItem->found =
+            store.FindByName(pItem->szMac, static_cast<short>(status.nType - 1), &pItem->setting);
         map.Add(pItem);
     }
     return nSkipped;
@@ -209,10 +217,8 @@ DeviceView MakeDeviceView(const DevListItem& item)
     strBitRate.Format(L"%d", item.setting.BitRate);
     view.strBitRate = strBitRate;
     if (item.found) {
-        view.strUserName = CStringW(CStringA(item.setting.UserName, static_cast<int>(strnlen(
-                                                 item.setting.UserName, sizeof(item.setting.UserName)))));
-        view.strPassword = CStringW(CStringA(item.setting.UserPwd, static_cast<int>(strnlen(
-                                                 item.setting.UserPwd, sizeof(item.setting.UserPwd)))));
+        view.strUserName = FieldTextW(item.setting.UserName, sizeof(item.setting.UserName));
+        view.strPassword = FieldTextW(item.setting.UserPwd, sizeof(item.setting.UserPwd));
     }
     return view;
 }
@@ -289,8 +295,7 @@ FieldError BuildApplyPlan(const DevListItem& item, const DeviceFields& fields, A
         return FieldGateway;
     }
     CStringA strIP;
-    if (!ParseDottedQuad(fields.strIP, strIP) || strIP == "0.0.0.0" ||
-        strIP == "255.255.255.255") {
+    if (!ParseDottedQuad(fields.strIP, strIP) || strIP == "0.0.0.0" || strIP == "255.255.255.255") {
         return FieldIP;
     }
     unsigned long nPort = 0;
@@ -371,32 +376,32 @@ ApplyResult ApplyDevice(DevListItem& item, const DeviceFields& fields, CHdSettin
 CStringW ApplyResultText(const ApplyResult& result)
 {
     switch (result.outcome) {
-    case ApplySaved:
-        return L"配置成功";
-    case ApplyChanged:
-        return L"配置INI成功,修改设备IP网关成功";
-    case ApplyChangeRefused:
-        return L"配置INI成功,修改设备IP网关失败";
-    case ApplySaveFailed:
-        return L"配置INI失败,设备未修改";
-    case ApplyBadField:
-        break;
+        case ApplySaved:
+            return L"配置成功";
+        case ApplyChanged:
+            return L"配置INI成功,修改设备IP网关成功";
+        case ApplyChangeRefused:
+            return L"配置INI成功,修改设备IP网关失败";
+        case ApplySaveFailed:
+            return L"配置INI失败,设备未修改";
+        case ApplyBadField:
+            break;
     }
     switch (result.field) {
-    case FieldIP:
-        return L"设备IP无效: 请输入四段0-255的数字,不能是0.0.0.0或255.255.255.255";
-    case FieldGateway:
-        return L"设备网关无效: 请输入四段0-255的数字";
-    case FieldPort:
-        return L"设备端口无效: 请输入0-65535的整数";
-    case FieldUserName:
-        return L"用户名无效: 最多31字节,且只能含有本机代码页的字符";
-    case FieldPassword:
-        return L"密码无效: 最多31字节,且只能含有本机代码页的字符";
-    case FieldBitRate:
-        return L"码率无效";
-    case FieldOk:
-        break;
+        case FieldIP:
+            return L"设备IP无效: 请输入四段0-255的数字,不能是0.0.0.0或255.255.255.255";
+        case FieldGateway:
+            return L"设备网关无效: 请输入四段0-255的数字";
+        case FieldPort:
+            return L"设备端口无效: 请输入0-65535的整数";
+        case FieldUserName:
+            return L"用户名无效: 最多31字节,且只能含有本机代码页的字符";
+        case FieldPassword:
+            return L"密码无效: 最多31字节,且只能含有本机代码页的字符";
+        case FieldBitRate:
+            return L"码率无效";
+        case FieldOk:
+            break;
     }
     return CStringW();
 }

@@ -19,10 +19,10 @@
 // One found device, owned by the device map.
 struct DevListItem {
     char szMac[18];
-    DevStatusInfo status;     // the device's status; takes an address once the device accepted it
-    DevSettingRecord setting; // the stored settings, or the read defaults
-    bool changed;             // the last apply asked the device for a new address
-    bool found;               // a stored record exists for the device
+    DevStatusInfo status;      // the device's status; takes an address once the device accepted it
+    DevSettingRecord setting;  // the stored settings, or the read defaults
+    bool changed;              // the last apply asked the device for a new address
+    bool found;                // a stored record exists for the device
 };
 
 // MAC texts compare byte by byte, as the library reports them.
@@ -103,11 +103,11 @@ bool ParseDottedQuad(const wchar_t* pszText, CStringA& strCanonical);
 bool ToAnsiExact(const CStringW& strText, int nMaxBytes, CStringA& strOut);
 
 enum ApplyOutcome {
-    ApplyBadField,        // nothing saved or sent
-    ApplySaveFailed,      // the file could not be written; nothing sent
-    ApplySaved,           // saved; no address change was needed
-    ApplyChanged,         // saved, and the device took the new address
-    ApplyChangeRefused,   // saved; the device refused and keeps its old address
+    ApplyBadField,       // nothing saved or sent
+    ApplySaveFailed,     // the file could not be written; nothing sent
+    ApplySaved,          // saved; no address change was needed
+    ApplyChanged,        // saved, and the device took the new address
+    ApplyChangeRefused,  // saved; the device refused and keeps its old address
 };
 
 struct ApplyResult {

@@ -33,8 +33,8 @@ void CopyField(char* pField, size_t nSize, const CStringA& strText)
 CStringA FieldText(const char* pField, size_t nSize)
 {
     const void* pNul = std::memchr(pField, 0, nSize);
-    const size_t nLength = pNul ? static_cast<size_t>(static_cast<const char*>(pNul) - pField)
-                                : nSize;
+    const size_t nLength =
+        pNul ? static_cast<size_t>(static_cast<const char*>(pNul) - pField) : nSize;
     return CStringA(pField, static_cast<int>(nLength));
 }
 
@@ -158,10 +158,8 @@ bool CHdSettingIni::WriteEntry(short kind, Entry& entry)
     }
     const CStringA strSection = FieldText(r.szKey, sizeof(r.szKey));
     bool bOk = m_ini.SetString(strSection, "DevName", FieldText(r.DevName, sizeof(r.DevName)));
-    bOk = m_ini.SetString(strSection, "ServerIP", FieldText(r.ServerIP, sizeof(r.ServerIP))) &&
-          bOk;
-    bOk = m_ini.SetString(strSection, "UserName", FieldText(r.UserName, sizeof(r.UserName))) &&
-          bOk;
+    bOk = m_ini.SetString(strSection, "ServerIP", FieldText(r.ServerIP, sizeof(r.ServerIP))) && bOk;
+    bOk = m_ini.SetString(strSection, "UserName", FieldText(r.UserName, sizeof(r.UserName))) && bOk;
     bOk = m_ini.SetString(strSection, "UserPwd", FieldText(r.UserPwd, sizeof(r.UserPwd))) && bOk;
     bOk = m_ini.SetInt(strSection, "ServerPort", static_cast<int>(r.ServerPort)) && bOk;
     bOk = m_ini.SetInt(strSection, "LocalPort", static_cast<int>(r.LocalPort)) && bOk;

@@ -22,8 +22,8 @@
 
 // One device's settings: a plain record copied whole; texts NUL-terminated.
 struct DevSettingRecord {
-    char szKey[255];      // section name without brackets when read from the file
-    char DevName[255];    // the device's identity: its MAC text
+    char szKey[255];    // section name without brackets when read from the file
+    char DevName[255];  // the device's identity: its MAC text
     char ServerIP[16];
     unsigned short ServerPort;
     char UserName[32];

@@ -704,8 +704,8 @@ CStringW BX_IniFileEx::GetString(const wchar_t* pszSection, const wchar_t* pszKe
     return strResult;
 }
 
-bool BX_IniFileEx::GetString(const wchar_t* pszSection, const wchar_t* pszKey,
-                             CStringW& strValue, const wchar_t* pszDefault) const
+bool BX_IniFileEx::GetString(const wchar_t* pszSection, const wchar_t* pszKey, CStringW& strValue,
+                             const wchar_t* pszDefault) const
 {
     strValue = GetString(pszSection, pszKey, pszDefault);
     return strValue.Compare(pszDefault != nullptr ? pszDefault : L"") != 0;

@@ -460,10 +460,9 @@ unsigned int __cdecl RQ_DS_ModifyNetAddr(DevStatusInfo* pInfo)
     }
     Log("ModifyNetAddr type=" + std::to_string(pInfo->nType) + " mac=" + strMac +
         " ip=" + Text(pInfo->szIP, sizeof(pInfo->szIP)) +
-        " mask=" + Text(pInfo->szMask, sizeof(pInfo->szMask)) +
-        " gw=" + Text(pInfo->szGateway, sizeof(pInfo->szGateway)) +
-        " port=" + std::to_string(pInfo->nPort) + " bytes=" + ToHex(pInfo, sizeof(*pInfo)) +
-        " -> " + (bOk ? "1" : "0"));
+        " mask=" + Text(pInfo->szMask, sizeof(pInfo->szMask)) + " gw=" +
+        Text(pInfo->szGateway, sizeof(pInfo->szGateway)) + " port=" + std::to_string(pInfo->nPort) +
+        " bytes=" + ToHex(pInfo, sizeof(*pInfo)) + " -> " + (bOk ? "1" : "0"));
     return Answer(table, bOk);
 }
 

@@ -141,9 +141,9 @@ struct IntCase {
 };
 
 const IntCase kIntCases[] = {
-    {L"x", 1},     {L"n", 7},      // "error" reads as the default
-    {L"t", 0},     {L"sp", -42},   // text without digits is 0, not the default
-    {L"plus", 5},  {L"mixed", 12}, {L"empty", 0}, {L"missing", 7},
+    {L"x", 1},    {L"n", 7},     // "error" reads as the default
+    {L"t", 0},    {L"sp", -42},  // text without digits is 0, not the default
+    {L"plus", 5}, {L"mixed", 12}, {L"empty", 0}, {L"missing", 7},
 };
 
 TEST_F(IniQueryTest, GetIntCases)

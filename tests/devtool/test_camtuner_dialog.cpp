@@ -31,9 +31,10 @@ const char kTwoAdapters[] =
     "camera  00-1A-2B-3C-4D-03 10.0.0.20 255.255.0.0 10.0.0.1 7838 from-search=2\r\n"
     "decoder 00-1A-2B-3C-4D-12 10.0.0.30 255.255.0.0 10.0.0.1 8001\r\n";
 
-const char kStored[] = "[full hd 1080p-0]\r\nDevName=00-1A-2B-3C-4D-01\r\nServerIP=192.168.1.64\r\n"
-                       "UserName=admin\r\nUserPwd=12345\r\nServerPort=7838\r\nLocalPort=5555\r\n"
-                       "BitRate=2048\r\n";
+const char kStored[] =
+    "[full hd 1080p-0]\r\nDevName=00-1A-2B-3C-4D-01\r\nServerIP=192.168.1.64\r\n"
+    "UserName=admin\r\nUserPwd=12345\r\nServerPort=7838\r\nLocalPort=5555\r\n"
+    "BitRate=2048\r\n";
 
 class CamtunerDialogTest : public ::testing::Test {
 protected:
@@ -206,7 +207,8 @@ TEST_F(CamtunerDialogTest, ChosenDeviceShowsItsStatusAndStoredSettings)
 {
     Open(std::string(kTwoAdapters) +
              "camera 00-1A-2B-3C-4D-04 10.0.0.21 255.255.0.0 10.0.0.1 7000\r\n",
-         std::string(kStored) + "[full hd 1080p-1]\r\nDevName=00-1A-2B-3C-4D-04\r\nBitRate=3000\r\n");
+         std::string(kStored) +
+             "[full hd 1080p-1]\r\nDevName=00-1A-2B-3C-4D-04\r\nBitRate=3000\r\n");
     CommandBox(IDC_BTN_CAMERA);
     Choose(L"00-1A-2B-3C-4D-01");
     EXPECT_EQ(ItemText(m_hDlg, IDC_EDIT_MAC), L"00-1A-2B-3C-4D-01");

@@ -168,10 +168,11 @@ TEST(CamtunerProgram, SearchChooseApplyAndEscapeFromAStageCopy)
     const std::wstring elsewhere = root + L"\\elsewhere";
     ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
     ASSERT_TRUE(CopyFolderFiles(StageFolder(), program));
-    ASSERT_TRUE(WriteBytes(program + L"\\RQ_DevSearch.devices",
-                           "adapter LAN1\r\n"
-                           "camera 00-1A-2B-3C-4D-01 192.168.1.64 255.255.255.0 192.168.1.1 7838\r\n"
-                           "decoder 00-1A-2B-3C-4D-11 192.168.1.80 255.255.255.0 192.168.1.1 8001\r\n"));
+    ASSERT_TRUE(
+        WriteBytes(program + L"\\RQ_DevSearch.devices",
+                   "adapter LAN1\r\n"
+                   "camera 00-1A-2B-3C-4D-01 192.168.1.64 255.255.255.0 192.168.1.1 7838\r\n"
+                   "decoder 00-1A-2B-3C-4D-11 192.168.1.80 255.255.255.0 192.168.1.1 8001\r\n"));
     ::SetEnvironmentVariableW(L"RQ_DS_CONTROL", nullptr);
     ::SetEnvironmentVariableW(L"RQ_DS_LOG", nullptr);
 
@@ -239,8 +240,7 @@ TEST(CamtunerProgram, SearchChooseApplyAndEscapeFromAStageCopy)
 
     const std::string ini = ReadBytes(program + L"\\fullhdsetting.ini");
     EXPECT_NE(ini.find("[full hd 1080p-0]\r\n"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("ServerIP=192.168.1.70\r\nDevName=00-1A-2B-3C-4D-01\r\n"),
-              std::string::npos)
+    EXPECT_NE(ini.find("ServerIP=192.168.1.70\r\nDevName=00-1A-2B-3C-4D-01\r\n"), std::string::npos)
         << ini;
     EXPECT_EQ(ReadBytes(elsewhere + L"\\fullhdsetting.ini"), "<missing>");
 
@@ -248,8 +248,9 @@ TEST(CamtunerProgram, SearchChooseApplyAndEscapeFromAStageCopy)
         devtool_wtest::ReadLines(program + L"\\RQ_DevSearch.log");
     ASSERT_GE(calls.size(), 6u);
     EXPECT_EQ(calls.front(), "InitProtocol -> 1");
-    EXPECT_EQ(devtool_wtest::LinesStartingWith(calls, "ModifyNetAddr type=1 mac=00-1A-2B-3C-4D-01 "
-                                                      "ip=192.168.1.70 ")
+    EXPECT_EQ(devtool_wtest::LinesStartingWith(calls,
+                                               "ModifyNetAddr type=1 mac=00-1A-2B-3C-4D-01 "
+                                               "ip=192.168.1.70 ")
                   .size(),
               1u);
     EXPECT_EQ(calls.back(), "FreeProtocol");

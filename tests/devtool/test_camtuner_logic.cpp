@@ -113,9 +113,10 @@ TEST_F(CamtunerLogicTest, RecordsAreReadBounded)
 
 TEST_F(CamtunerLogicTest, ListTakesGoodRecordsCountsBadOnesAndKeepsTheLaterOfTwoMacs)
 {
-    ASSERT_TRUE(WriteBytes(m_path, "[full hd 1080p-0]\r\nDevName=00-00-00-00-00-01\r\n"
-                                   "UserName=stored\r\nLocalPort=5555\r\nBitRate=3000\r\n"
-                                   "[MX7300Decoder0]\r\nDevName=00-00-00-00-00-02\r\n"));
+    ASSERT_TRUE(WriteBytes(m_path,
+                           "[full hd 1080p-0]\r\nDevName=00-00-00-00-00-01\r\n"
+                           "UserName=stored\r\nLocalPort=5555\r\nBitRate=3000\r\n"
+                           "[MX7300Decoder0]\r\nDevName=00-00-00-00-00-02\r\n"));
     CHdSettingIni store(Narrow(m_path));
     store.Load();
 
@@ -241,8 +242,8 @@ const PlanCase kPlanCases[] = {
      3000},
     {"bit rate chosen", [](DeviceFields& f) { f.strBitRate = L"2048"; }, FieldOk, false,
      "192.168.1.64", "192.168.1.1", 7838, 2048},
-    {"leading zeros dropped", [](DeviceFields& f) { f.strIP = L"192.168.001.070"; }, FieldOk,
-     true, "192.168.1.70", "192.168.1.1", 7838, 3000},
+    {"leading zeros dropped", [](DeviceFields& f) { f.strIP = L"192.168.001.070"; }, FieldOk, true,
+     "192.168.1.70", "192.168.1.1", 7838, 3000},
     {"blanks around", [](DeviceFields& f) { f.strGateway = L" 192.168.1.2 "; }, FieldOk, true,
      "192.168.1.64", "192.168.1.2", 7838, 3000},
     {"gateway 0.0.0.0", [](DeviceFields& f) { f.strGateway = L"0.0.0.0"; }, FieldOk, true,
@@ -263,10 +264,9 @@ const PlanCase kPlanCases[] = {
     {"port 70000", [](DeviceFields& f) { f.strPort = L"70000"; }, FieldPort},
     {"port negative", [](DeviceFields& f) { f.strPort = L"-1"; }, FieldPort},
     {"port empty", [](DeviceFields& f) { f.strPort = L""; }, FieldPort},
-    {"name of 31 bytes", [](DeviceFields& f) { f.strUserName = CStringW('n', 31); }, FieldOk,
-     false, "192.168.1.64", "192.168.1.1", 7838, 3000},
-    {"name of 32 bytes", [](DeviceFields& f) { f.strUserName = CStringW('n', 32); },
-     FieldUserName},
+    {"name of 31 bytes", [](DeviceFields& f) { f.strUserName = CStringW('n', 31); }, FieldOk, false,
+     "192.168.1.64", "192.168.1.1", 7838, 3000},
+    {"name of 32 bytes", [](DeviceFields& f) { f.strUserName = CStringW('n', 32); }, FieldUserName},
     {"password of 32 bytes", [](DeviceFields& f) { f.strPassword = CStringW('p', 32); },
      FieldPassword},
     {"name outside every code page", [](DeviceFields& f) { f.strUserName = L"\x05D0"; },

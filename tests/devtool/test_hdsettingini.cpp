@@ -46,18 +46,19 @@ struct ReadCase {
 };
 
 const ReadCase kReadCases[] = {
-    {"all keys", "DevName=00-11-22-33-44-55\r\nServerIP=10.0.0.2\r\nUserName=admin\r\n"
-                 "ServerPort=9000\r\nLocalPort=5\r\nBitRate=2048\r\n",
+    {"all keys",
+     "DevName=00-11-22-33-44-55\r\nServerIP=10.0.0.2\r\nUserName=admin\r\n"
+     "ServerPort=9000\r\nLocalPort=5\r\nBitRate=2048\r\n",
      "00-11-22-33-44-55", "10.0.0.2", "admin", 9000, 5, 2048},
     {"no keys", "", "[full hd 1080p-0]", "", "", 7838, 0, 1024},
-    {"70000 keeps its low 16 bits", "ServerPort=70000\r\nLocalPort=65537\r\n",
-     "[full hd 1080p-0]", "", "", 4464, 1, 1024},
-    {"ServerIP of 16 read as empty", "ServerIP=123.123.123.1234\r\n",
-     "[full hd 1080p-0]", "", "", 7838, 0, 1024},
-    {"ServerIP of 15 kept", "ServerIP=123.123.123.123\r\n", "[full hd 1080p-0]", "123.123.123.123", "",
+    {"70000 keeps its low 16 bits", "ServerPort=70000\r\nLocalPort=65537\r\n", "[full hd 1080p-0]",
+     "", "", 4464, 1, 1024},
+    {"ServerIP of 16 read as empty", "ServerIP=123.123.123.1234\r\n", "[full hd 1080p-0]", "", "",
      7838, 0, 1024},
-    {"UserName of 31 kept", "UserName=1234567890123456789012345678901\r\n", "[full hd 1080p-0]",
-     "", "1234567890123456789012345678901", 7838, 0, 1024},
+    {"ServerIP of 15 kept", "ServerIP=123.123.123.123\r\n", "[full hd 1080p-0]", "123.123.123.123",
+     "", 7838, 0, 1024},
+    {"UserName of 31 kept", "UserName=1234567890123456789012345678901\r\n", "[full hd 1080p-0]", "",
+     "1234567890123456789012345678901", 7838, 0, 1024},
     {"UserName of 32 read as empty", "UserName=12345678901234567890123456789012\r\n",
      "[full hd 1080p-0]", "", "", 7838, 0, 1024},
     {"error and text", "BitRate=error\r\nLocalPort=abc\r\n", "[full hd 1080p-0]", "", "", 7838, 0,
@@ -86,8 +87,8 @@ TEST_F(HdSettingIniTest, ReadsDefaultsAndLimits)
 TEST_F(HdSettingIniTest, DevNameLongerThan254ReadsAsTheSectionText)
 {
     ASSERT_TRUE(WriteBytes(m_path, "[full hd 1080p-0]\r\nDevName=" + std::string(255, 'x') +
-                                       "\r\n[full hd 1080p-1]\r\nDevName=" +
-                                       std::string(254, 'y') + "\r\n"));
+                                       "\r\n[full hd 1080p-1]\r\nDevName=" + std::string(254, 'y') +
+                                       "\r\n"));
     CHdSettingIni store(Narrow(m_path));
     store.Load();
     ASSERT_EQ(store.GetCount(0), 2);
@@ -97,10 +98,12 @@ TEST_F(HdSettingIniTest, DevNameLongerThan254ReadsAsTheSectionText)
 
 TEST_F(HdSettingIniTest, GapEndsTheReadAndANewCameraFillsIt)
 {
-    const std::string section3 = "[full hd 1080p-3]\r\nDevName=cam3\r\nServerIP=" + kLong20 + "\r\n";
-    const std::string original = "[full hd 1080p-0]\r\nDevName=cam0\r\n"
-                                 "[full hd 1080p-1]\r\nDevName=cam1\r\n" +
-                                 section3;
+    const std::string section3 =
+        "[full hd 1080p-3]\r\nDevName=cam3\r\nServerIP=" + kLong20 + "\r\n";
+    const std::string original =
+        "[full hd 1080p-0]\r\nDevName=cam0\r\n"
+        "[full hd 1080p-1]\r\nDevName=cam1\r\n" +
+        section3;
     ASSERT_TRUE(WriteBytes(m_path, original));
     {
         CHdSettingIni store(Narrow(m_path));
@@ -158,8 +161,9 @@ TEST_F(HdSettingIniTest, NewRecordsTakeTheFirstFreeNumberOfTheirKind)
 
 TEST_F(HdSettingIniTest, SectionsInAnotherCaseAreReadAndWrittenInPlace)
 {
-    ASSERT_TRUE(WriteBytes(m_path, "[Full HD 1080P-0]\r\nDevName=cam0\r\nUserName=old\r\n"
-                                   "[mx7300decoder0]\r\nDevName=dec0\r\n"));
+    ASSERT_TRUE(WriteBytes(m_path,
+                           "[Full HD 1080P-0]\r\nDevName=cam0\r\nUserName=old\r\n"
+                           "[mx7300decoder0]\r\nDevName=dec0\r\n"));
     {
         CHdSettingIni store(Narrow(m_path));
         store.Load();
@@ -184,8 +188,8 @@ TEST_F(HdSettingIniTest, OverLongValuesSurviveAnotherDevicesSaveByteForByte)
     const std::string section0 = "[full hd 1080p-0]\r\nDevName=cam0\r\nServerIP=" + kLong20 +
                                  "\r\nUserName=" + kLong40 + "\r\nUserPwd=" + kLong40 +
                                  "\r\nServerPort=70000\r\n; keep me\r\nExtra=1\r\n";
-    const std::string original = "; header\r\n" + section0 + "[other]\r\nx=1\r\n" +
-                                 "[full hd 1080p-1]\r\nDevName=cam1\r\n";
+    const std::string original =
+        "; header\r\n" + section0 + "[other]\r\nx=1\r\n" + "[full hd 1080p-1]\r\nDevName=cam1\r\n";
     ASSERT_TRUE(WriteBytes(m_path, original));
     {
         CHdSettingIni store(Narrow(m_path));
@@ -215,9 +219,10 @@ TEST_F(HdSettingIniTest, MacsAreMatchedExactly)
 
 TEST_F(HdSettingIniTest, DecodersAreReadBackWithoutGapsAndWrittenWithoutBitRate)
 {
-    ASSERT_TRUE(WriteBytes(m_path, "[MX7300Decoder0]\r\nDevName=dec0\r\nServerIP=10.0.0.9\r\n"
-                                   "[MX7300Decoder1]\r\nDevName=dec1\r\nServerPort=9001\r\n"
-                                   "[MX7300Decoder3]\r\nDevName=dec3\r\n"));
+    ASSERT_TRUE(WriteBytes(m_path,
+                           "[MX7300Decoder0]\r\nDevName=dec0\r\nServerIP=10.0.0.9\r\n"
+                           "[MX7300Decoder1]\r\nDevName=dec1\r\nServerPort=9001\r\n"
+                           "[MX7300Decoder3]\r\nDevName=dec3\r\n"));
     {
         CHdSettingIni store(Narrow(m_path));
         store.Load();
@@ -245,8 +250,9 @@ TEST_F(HdSettingIniTest, DecodersAreReadBackWithoutGapsAndWrittenWithoutBitRate)
 
 TEST_F(HdSettingIniTest, UpdateKeepsTheRecordsSectionWhateverKeyTheCopyHolds)
 {
-    ASSERT_TRUE(WriteBytes(m_path, "[full hd 1080p-0]\r\nDevName=cam0\r\n"
-                                   "[full hd 1080p-1]\r\nDevName=cam1\r\n"));
+    ASSERT_TRUE(WriteBytes(m_path,
+                           "[full hd 1080p-0]\r\nDevName=cam0\r\n"
+                           "[full hd 1080p-1]\r\nDevName=cam1\r\n"));
     CHdSettingIni store(Narrow(m_path));
     store.Load();
     DevSettingRecord r;
@@ -298,7 +304,12 @@ TEST_F(HdSettingIniTest, Utf16FileStaysUtf16)
     const std::string bytes = ReadBytes(m_path);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE", 2));
-    EXPECT_NE(bytes.find(std::string("8\0" "1\0" "9\0" "2\0", 8)), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("8\0"
+                                     "1\0"
+                                     "9\0"
+                                     "2\0",
+                                     8)),
+              std::string::npos);
 }
 
 TEST_F(HdSettingIniTest, MissingFileIsCreatedAndARelativePathLiesBesideTheProgram)
@@ -332,8 +343,9 @@ TEST_F(HdSettingIniTest, MissingFileIsCreatedAndARelativePathLiesBesideTheProgra
     const std::wstring beside = folder + std::wstring(name.begin(), name.end());
     EXPECT_NE(ReadBytes(beside), "<missing>");
     ::DeleteFileW(beside.c_str());
-    EXPECT_EQ(::GetFileAttributesW((m_folder + L"\\" + std::wstring(name.begin(), name.end())).c_str()),
-              INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(
+        ::GetFileAttributesW((m_folder + L"\\" + std::wstring(name.begin(), name.end())).c_str()),
+        INVALID_FILE_ATTRIBUTES);
 
     {
         CHdSettingIni stripped(".\\sub.\\x.ini");
