@@ -57,7 +57,7 @@ protected:
         StoreHost::SetProgramFolder(m_folder.Path());
         m_data.reset(new CScrollkeepData);
         m_data->m_bNoDbWrite = 1;
-        ASSERT_EQ(m_data->Open(m_folder.Path(), kOwner.FormatW(), false, nullptr), 0);
+        ASSERT_EQ(m_data->Open(kOwner, false, nullptr), 0);
         m_data->m_bNoDbWrite = 0;
         ASSERT_NE(m_main.Create(nullptr, nullptr, L"main", WS_OVERLAPPED, 0), nullptr);
         g_hMainWnd = m_main.m_hWnd;
