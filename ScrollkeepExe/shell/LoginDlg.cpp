@@ -3,7 +3,6 @@
 #include <new>
 #include <utility>
 
-#include "BX_Directory.h"
 #include "HistoryContentView.h"
 #include "AppIcons.h"
 #include "HistoryMainFrame.h"
@@ -27,17 +26,6 @@ CStringW ResString(UINT nID)
     CStringW s;
     s.LoadString(nID);
     return s;
-}
-
-// The folder of a program path: up to and including its last "\", or the path with "\" added
-// when it has none.
-CStringW ProgramFolderOf(const wchar_t* pszProgramPath)
-{
-    CStringW strPath(pszProgramPath != nullptr ? pszProgramPath : L"");
-    const int nSlash = strPath.ReverseFind(L'\\');
-    if (nSlash >= 0)
-        return strPath.Left(nSlash + 1);
-    return strPath + L"\\";
 }
 
 // Wipes a string's buffer before emptying it. The string must be the only owner of its buffer
@@ -397,7 +385,7 @@ bool CLoginDlg::CheckSingleInstance(const CUserID& owner, bool bInteractive)
 
 // ---- history ----------------------------------------------------------------------------------
 
-int CLoginDlg::OpenHistory(const wchar_t* pszProgramPath, const CUserID& owner)
+int CLoginDlg::OpenHistory(const wchar_t* /*pszProgramPath*/, const CUserID& owner)
 {
     // The password is needed for this open only.
     struct PasswordWipe {
@@ -413,13 +401,6 @@ int CLoginDlg::OpenHistory(const wchar_t* pszProgramPath, const CUserID& owner)
     // The client keeps the database up to date; what it sends the viewer changes the caches only.
     pData->m_bNoDbWrite = 1;
 
-    CStringW strFolder = ProgramFolderOf(pszProgramPath) + L"vantordesk\\";
-    CreateDirectoryRecursive(strFolder, nullptr);
-    strFolder += L"history";
-    CreateDirectoryRecursive(strFolder, nullptr);
-    strFolder += L"\\";
-
-    const CStringW strOwnerId = owner.FormatW();
     if (!owner.IsValid()) {
         m_nOpenResult = CScrollkeepData::OPEN_NO_FILE;
         return m_nOpenResult;
@@ -427,9 +408,9 @@ int CLoginDlg::OpenHistory(const wchar_t* pszProgramPath, const CUserID& owner)
     int nResult = 0;
     try {
         if (m_bStartedByClient == 0) {
-            nResult = pData->Open(strFolder, strOwnerId, true, m_strPassword);
+            nResult = pData->Open(owner, true, m_strPassword);
         } else {
-            nResult = pData->Open(strFolder, strOwnerId, false, nullptr);
+            nResult = pData->Open(owner, false, nullptr);
         }
     } catch (...) {
         nResult = kOpenFailedByException;

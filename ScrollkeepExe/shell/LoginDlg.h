@@ -61,7 +61,8 @@ public:
     // Opens the owner's history: 0, -1 (no data manager), 1001 (ID not valid) or the store's
     // answer in a user start; -1 or 0 in a client start (see GetLastOpenResult for the store's
     // own answer). An exception while opening answers kOpenFailedByException in a user start.
-    // The password given for the open is wiped from memory before this returns.
+    // The password given for the open is wiped from memory before this returns. The store makes
+    // its folders under StoreHost's program folder (the program path is not needed for them).
     int OpenHistory(const wchar_t* pszProgramPath, const CUserID& owner);
     // Builds the main window, fills it and shows it; then opens the peer's conversation when the
     // peer is not the owner. Null when the window cannot be created: the marker is then gone and

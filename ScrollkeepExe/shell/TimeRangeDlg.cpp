@@ -1,10 +1,9 @@
 #include "TimeRangeDlg.h"
 
-#include "BX_Directory.h"
 #include "BX_IniFileEx.h"
+#include "HistoryPaths.h"
 #include "ScrollkeepData.h"
 #include "ViewerResources.h"
-#include "StoreHost.h"
 #include "WinKit/Controls.h"
 
 namespace {
@@ -106,8 +105,9 @@ CStringW CTimeRangeDlg::GetIniFolder()
 {
     if (CScrollkeepData::GetInstance() == nullptr)
         return CStringW();
-    CStringW strFolder = StoreHost::GetProgramFolder() + L"vantordesk\\history\\ini\\";
-    if (CreateDirectoryRecursive(strFolder, nullptr) < 0)
+    // The history's open makes the folder; without it nothing is written.
+    const CStringW strFolder = HistoryPaths::IniFolder();
+    if (::GetFileAttributesW(strFolder) == INVALID_FILE_ATTRIBUTES)
         return CStringW();
     return strFolder;
 }

@@ -27,8 +27,8 @@ public:
     // Modeless, for a program that keeps its own loop (and for tests).
     HWND CreateModeless(HWND hWndOwner);
 
-    // "<program folder>vantordesk\history\ini\", created when missing; empty without a data
-    // manager or when it cannot be created.
+    // HistoryPaths::IniFolder ("<program folder>vantordesk\history\ini\", made by the history's
+    // open); empty without a data manager or while the folder is missing.
     CStringW GetIniFolder();
     // Writes "Check" = nCheck and "TimeRange" = the data manager's range into the file.
     bool WriteTimeRange(const wchar_t* pszPath, int nCheck);

@@ -344,8 +344,9 @@ LRESULT CGroupView::OnDeleteDate(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
     if (m_pData == nullptr) {
         return 2;
     }
-    // A day the store refused to delete keeps its row: nothing else changes.
+    // A day the store refused to delete keeps its row, and the user hears why it is still there.
     if (!m_pData->DeleteGroupDay(nGroup, day)) {
+        ReportDeleteRefused(m_hWnd);
         return 2;
     }
     BX_Array<int>* pGroups = nullptr;

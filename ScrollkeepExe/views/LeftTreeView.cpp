@@ -25,9 +25,6 @@ CStringW ResString(UINT nID)
 
 const UINT kIconIDs[6] = {242, 107, 108, 161, 162, 163};
 
-// Told when the store refused a delete; the resource library has no text for it.
-const wchar_t kDeleteRefusedText[] = L"The history could not be deleted.";
-
 // The rank table of one sort: the tree's sort callback compares precomputed positions, so the
 // tree ends in exactly the stable order the model decided.
 int CALLBACK CompareByRank(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort)
@@ -434,8 +431,7 @@ namespace {
 
 void TellRefused(HWND hWnd)
 {
-    WinKit::UiSeam().ShowMessageBox(hWnd, kDeleteRefusedText, ResString(IDS_SK_BOX_CAPTION),
-                                    MB_OK | MB_ICONWARNING);
+    ReportDeleteRefused(hWnd);
 }
 
 }  // namespace

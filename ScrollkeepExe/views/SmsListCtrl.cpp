@@ -133,7 +133,8 @@ bool CSmsListCtrl::DeleteSelectedDay()
     // The row's own day number: the text is made from a translation's date format and need not
     // read back as a date.
     if (m_pData->DeleteSmsDay(BX_DateEx(pRow->m_nDay)) != 0) {
-        return true;  // the store kept the day: so does the list
+        ReportDeleteRefused(m_hWnd);  // the store kept the day: so does the list
+        return true;
     }
     DeleteItem(nIndex);
     delete pRow;

@@ -18,6 +18,9 @@ CStringW ResString(UINT nID)
 // Shown when an export could not write its file; the resource library has no text for it.
 const wchar_t kExportFailedText[] = L"The file could not be written.";
 
+// Told when the store refused a delete; the resource library has no text for it.
+const wchar_t kDeleteRefusedText[] = L"The history could not be deleted.";
+
 }  // namespace
 
 CTxtFileDialog::CTxtFileDialog(bool bOpen, LPCWSTR pszDefExt, LPCWSTR pszFileName, DWORD dwFlags,
@@ -107,4 +110,10 @@ void ReportExportResult(HWND hWndOwner, bool bOk, UINT nDoneID)
         WinKit::UiSeam().ShowMessageBox(hWndOwner, kExportFailedText, strCaption,
                                         MB_OK | MB_ICONWARNING);
     }
+}
+
+void ReportDeleteRefused(HWND hWndOwner)
+{
+    WinKit::UiSeam().ShowMessageBox(hWndOwner, kDeleteRefusedText, ResString(IDS_SK_BOX_CAPTION),
+                                    MB_OK | MB_ICONWARNING);
 }

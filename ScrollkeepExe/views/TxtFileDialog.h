@@ -1,6 +1,6 @@
 // CTxtFileDialog: the file dialog of every export to a text file, the picture save, the backup and
 // the restore; and the pieces every text export shares (the ".txt" rule, the filter, the written
-// file that is removed again when a write fails).
+// file that is removed again when a write fails), with the warning of a refused delete.
 //
 // The dialog is the platform's explorer-style open or save dialog (through the UI seam, so tests
 // answer it); it uses the resource library as its module and adds OFN_EXPLORER, OFN_ENABLEHOOK
@@ -59,3 +59,7 @@ private:
 // Reports the end of an export on the owner: the resource text nDoneID when bOk, else a short
 // text saying the file could not be written. Caption resource string 2.
 void ReportExportResult(HWND hWndOwner, bool bOk, UINT nDoneID);
+
+// Tells the user that the store refused a delete (its rows stay): a short text, caption resource
+// string 2. Every list and tree delete uses it.
+void ReportDeleteRefused(HWND hWndOwner);

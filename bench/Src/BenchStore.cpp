@@ -34,13 +34,20 @@ void UseWorkFolder(const Config& cfg)
     ::SetCurrentDirectoryW(cfg.work.c_str());
 }
 
+// The owner named on the command line.
+CUserID OwnerOf(const Config& cfg)
+{
+    CUserID owner;
+    owner.ParseW(cfg.ownerText.c_str());
+    return owner;
+}
+
 // A data manager opened as the login opens it (caches and day indexes loaded).
 bool OpenStore(const Config& cfg, std::unique_ptr<CScrollkeepData>& data, std::string& error)
 {
     data.reset(new CScrollkeepData);
     data->m_bNoDbWrite = 1;
-    const int rc =
-        data->Open(cfg.History().c_str(), cfg.ownerText.c_str(), true, cfg.password.c_str());
+    const int rc = data->Open(OwnerOf(cfg), true, cfg.password.c_str());
     if (rc != CScrollkeepData::OPEN_OK) {
         error = "the store's open answered " + std::to_string(rc);
         data.reset();
@@ -168,8 +175,7 @@ void MakeOpen(Config& cfg, Operation& o, bool bDailyCopy)
         return true;
     };
     o.measured = [&cfg, data](std::string& error) {
-        const int rc =
-            (*data)->Open(cfg.History().c_str(), cfg.ownerText.c_str(), true, cfg.password.c_str());
+        const int rc = (*data)->Open(OwnerOf(cfg), true, cfg.password.c_str());
         if (rc != CScrollkeepData::OPEN_OK) {
             error = "the store's open answered " + std::to_string(rc);
             return false;

@@ -9,6 +9,7 @@
 #include "MeetView.h"
 #include "MsgViewsTestSupport.h"
 #include "ScrollkeepData.h"
+#include "StoreHost.h"
 #include "ViewerMessages.h"
 #include "ViewerResources.h"
 
@@ -51,9 +52,12 @@ protected:
         HMODULE hRes = ::LoadLibraryW(EnglishResourceFolder() + L"ScrollkeepRes.dll");
         ASSERT_NE(hRes, nullptr);
         WinKit::SetResourceInstance(hRes);
+        // The store's file lives under the program folder: each test gets its own, or the tests,
+        // earlier runs and the twin run under another code page would share one history.
+        StoreHost::SetProgramFolder(m_folder.Path());
         m_data.reset(new CScrollkeepData);
         m_data->m_bNoDbWrite = 1;
-        ASSERT_EQ(m_data->Open(m_folder.Path(), kOwner.FormatW(), false, nullptr), 0);
+        ASSERT_EQ(m_data->Open(kOwner, false, nullptr), 0);
         m_data->m_bNoDbWrite = 0;
         ASSERT_NE(m_main.Create(nullptr, nullptr, L"main", WS_OVERLAPPED, 0), nullptr);
         g_hMainWnd = m_main.m_hWnd;
@@ -70,6 +74,7 @@ protected:
         g_hMainWnd = nullptr;
         PumpPending();
         m_data.reset();
+        StoreHost::SetProgramFolder(CStringW());
     }
 
     void AddGroup(int nGroup, const wchar_t* pszTime, const CUserID& from, const CUserID& to,
@@ -136,6 +141,7 @@ TEST_F(PaneTest, GroupDayOf450PagesNewestFirst)
     EXPECT_TRUE(!state.bFirst && !state.bPrevious && state.bNext && state.bLast);
     text = ViewText(host.GetView());
     EXPECT_NE(text.find(L"msg0 "), std::wstring::npos);
+    EXPECT_EQ(text.find(L"msg50 "), std::wstring::npos);
 }
 
 TEST_F(PaneTest, GroupHeadersAndDeletes)
@@ -157,7 +163,10 @@ TEST_F(PaneTest, GroupHeadersAndDeletes)
     strTo.LoadString(IDS_SK_HEADER_TO);
     BX_DateEx day5;
     day5.SetDate(2024, 3, 5);
-    std::wstring text;
+    pane.SendMessage(WM_SK_DAY_CHOSEN, static_cast<WPARAM>(day5.GetDays()), 2001);
+    std::wstring text = ViewText(pane.GetDetailView().GetHost().GetView());
+    EXPECT_NE(text.find(std::wstring(strSelf) + L"(09:05:07)"), std::wstring::npos);
+    EXPECT_NE(text.find(L"Ann" + std::wstring(strSaid) + L"(10:00:00)"), std::wstring::npos);
 
     // The older day: a receiver gets string 76 and his alias.
     BX_DateEx day4;

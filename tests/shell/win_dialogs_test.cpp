@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "HistoryAboutDlg.h"
+#include "HistoryPaths.h"
 #include "LoadProgressDlg.h"
 #include "ScrollkeepData.h"
 #include "StoreHost.h"
@@ -151,7 +152,12 @@ TEST(LoadProgressDialog, ShowsABarFromZeroToAHundred)
 
 class TimeRangeTest : public ::testing::Test {
 protected:
-    void SetUp() override { StoreHost::SetProgramFolder(m_folder.Path()); }
+    void SetUp() override
+    {
+        StoreHost::SetProgramFolder(m_folder.Path());
+        // The folders as the history's open leaves them.
+        ASSERT_TRUE(HistoryPaths::MakeFolders());
+    }
     void TearDown() override
     {
         CScrollkeepData::ReleaseInstance();

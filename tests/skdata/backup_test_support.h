@@ -242,7 +242,7 @@ protected:
     void OpenData()
     {
         Data().m_bNoDbWrite = 1;
-        ASSERT_EQ(0, Data().Open(HistoryFolder().c_str(), L"123456", false, nullptr));
+        ASSERT_EQ(0, Data().Open(CUserID(123456, 0), false, nullptr));
     }
 
     // Writes a ".dbk" of a database file.

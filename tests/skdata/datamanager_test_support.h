@@ -140,8 +140,7 @@ protected:
     {
         std::unique_ptr<CScrollkeepData> data(new CScrollkeepData);
         data->m_bNoDbWrite = 1;
-        const int rc =
-            data->Open(CStringW(HistoryFolder().c_str()), Owner().FormatW(), false, nullptr);
+        const int rc = data->Open(Owner(), false, nullptr);
         EXPECT_EQ(rc, 0);
         data->m_bNoDbWrite = bWrites ? 0 : 1;
         return data;

@@ -205,7 +205,10 @@ protected:
     int Open(bool bCheckPassword = false, const wchar_t* pszPassword = nullptr,
              const wchar_t* pszOwner = L"12345")
     {
-        return Data().Open(m_strHistory.c_str(), pszOwner, bCheckPassword, pszPassword);
+        // The owner as a login would hold it, parsed from its text.
+        CUserID owner;
+        owner.ParseW(pszOwner);
+        return Data().Open(owner, bCheckPassword, pszPassword);
     }
 
     std::wstring m_strRoot, m_strProgram, m_strVantor, m_strHistory;
@@ -598,7 +601,6 @@ TEST_F(DataManagerTest, UpgradeFrom768MigratesIntoTheCaches)
 TEST_F(DataManagerTest, ImageFolderUsesTheCanonicalOwnerText)
 {
     EXPECT_EQ(0, Open(false, nullptr, L" 00012345 "));
-    EXPECT_TRUE(Data().m_strOwnerId == L" 00012345 ");
     const CStringW strExpected =
         CStringW(m_strProgram.c_str()) + L"vantordesk\\history\\image\\12345\\";
     EXPECT_TRUE(Data().GetImageFolder() == strExpected);

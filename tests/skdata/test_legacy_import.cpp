@@ -262,7 +262,7 @@ protected:
     {
         m_pData.reset(new CScrollkeepData);
         m_pData->m_bNoDbWrite = 1;
-        return m_pData->Open(m_strHistory.c_str(), L"12345", false, nullptr);
+        return m_pData->Open(CUserID(12345, 0), false, nullptr);
     }
     CScrollkeepData& Data() { return *m_pData; }
 
@@ -706,7 +706,7 @@ TEST_F(LegacyImportTest, ImportWithoutWriteSuppressStoresTheOwnersName)
 {
     SaveSet(BuildGolden());
     m_pData.reset(new CScrollkeepData);
-    ASSERT_EQ(0, m_pData->Open(m_strHistory.c_str(), L"12345", false, nullptr));
+    ASSERT_EQ(0, m_pData->Open(CUserID(12345, 0), false, nullptr));
     RawDb db(DbPath());
     EXPECT_EQ("Me", db.Text("select UserAlias from tblIDAlias where UserID='12345'"));
     EXPECT_EQ("0", db.Text("select HaveP2p from tblIDAlias where UserID='12345'"));

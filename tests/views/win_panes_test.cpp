@@ -14,6 +14,7 @@
 #include "PageBar.h"
 #include "SearchResultView.h"
 #include "ViewerMessages.h"
+#include "ViewerResources.h"
 #include "win_views_support.h"
 
 using namespace viewtest;
@@ -132,6 +133,57 @@ TEST_F(ContentTest, PersonPaneOpensOnTheLastPage)
     EXPECT_EQ(kPageModeP2P, p2p.GetBarState().nMode);
     EXPECT_EQ(1, p2p.SendMessage(WM_SK_RESET_PAGES, kPageModeP2P, 0));
     EXPECT_EQ(kPageModeP2P, p2p.GetBarState().nMode);
+}
+
+TEST_F(ContentTest, ABusyLoadPutsTheOldPageBack)
+{
+    OpenBusyDay(450);
+    CreateContent();
+    CP2PHistoryView& p2p = *m_content.GetP2PView();
+    const CUserID peer = PeerA();
+    ASSERT_EQ(1, p2p.SendMessage(WM_SK_SHOW_CONVERSATION, Day(2008, 3, 1).m_nDays,
+                                 reinterpret_cast<LPARAM>(&peer)));
+    ASSERT_EQ(3, p2p.GetBarState().nCurPage);
+    // The store can no longer load (its file is closed): the load answers -1.
+    m_pData->m_db.Close();
+    PageState asked = p2p.GetBarState();
+    asked.nCurPage = 1;
+    EXPECT_EQ(0, p2p.SendMessage(WM_SK_GOTO_PAGE, reinterpret_cast<WPARAM>(&asked), 0));
+    EXPECT_EQ(3, p2p.GetPageQuery().m_nCurPage) << "the query keeps the page shown";
+    EXPECT_EQ(3, p2p.GetBarState().nCurPage);
+    EXPECT_EQ(3, p2p.GetBarState().nTotalPages);
+    EXPECT_EQ(kPageModeP2P, p2p.GetBarState().nMode);
+    EXPECT_EQ(1, p2p.GetBarState().bFirst);
+    EXPECT_EQ(0, p2p.GetBarState().bLast);
+    if (CPageBar* pBar = p2p.GetPageBar()) {
+        EXPECT_EQ(3, pBar->GetPageState().nCurPage) << "the bar shows the old page again";
+    }
+}
+
+TEST_F(ContentTest, AFailedDayExportRemovesTheFileAndSaysSo)
+{
+    OpenBusyDay(3);
+    CreateContent();
+    CP2PHistoryView& p2p = *m_content.GetP2PView();
+    const CUserID peer = PeerA();
+    const int nDay = Day(2008, 3, 1).m_nDays;
+    // Written whole: the file stays and the finished box shows.
+    m_seam.m_strSavePath = m_strTemp + L"whole";
+    EXPECT_EQ(1, p2p.SendMessage(WM_SK_EXPORT_P2P_DAY, nDay, reinterpret_cast<LPARAM>(&peer)));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(m_strTemp + L"whole.txt"));
+    ASSERT_EQ(1u, m_seam.m_boxes.size());
+    EXPECT_EQ(Res(IDS_SK_EXPORT_DONE), m_seam.m_boxes[0].strText);
+
+    // The day's messages went behind the view's back: the writer fails after the file's head.
+    Raw().MustExec("delete from tbl" + skdm_test::IdText(peer) + ";");
+    m_seam.m_boxes.clear();
+    m_seam.m_strSavePath = m_strTemp + L"half";
+    EXPECT_EQ(1, p2p.SendMessage(WM_SK_EXPORT_P2P_DAY, nDay, reinterpret_cast<LPARAM>(&peer)));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(m_strTemp + L"half.txt"))
+        << "the partial file is removed";
+    ASSERT_EQ(1u, m_seam.m_boxes.size()) << "the user is told, and no finished box";
+    EXPECT_NE(Res(IDS_SK_EXPORT_DONE), m_seam.m_boxes[0].strText);
+    EXPECT_NE(0u, m_seam.m_boxes[0].uType & MB_ICONWARNING);
 }
 
 TEST_F(ContentTest, ExactlyOnePageDisablesEveryButton)

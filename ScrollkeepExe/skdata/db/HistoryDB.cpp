@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "BX_Directory.h"
 #include "BX_Md5.h"
 #include "HistoryDBInternal.h"
+#include "HistoryPaths.h"
 #include "StoreHost.h"
 
 using namespace HistoryDBDetail;
@@ -779,6 +779,102 @@ bool CHistoryDB::RunVersionSteps(int nVersion, const CUserID& owner, CPeerMap& m
     return true;
 }
 
+int CHistoryDB::OpenLocked(const CUserID& owner, CPeerMap& mapPeers,
+                           BX_Array<CMeetRecord>& arrMeetings, CGroupMap& mapGroups,
+                           bool* pbRebuildDays, char bCheckPassword, const wchar_t* pszPassword,
+                           BYTE bLoadCaches, bool& bNotify)
+{
+    if (!owner.IsValid()) {
+        return OPEN_FAILED;
+    }
+    // The one place that makes the history's folders.
+    HistoryPaths::MakeFolders();
+    m_strFolder = HistoryPaths::DeskFolder();
+    m_strPath = HistoryPaths::DatabasePath(owner);
+    m_strDamageMark = m_strFolder + owner.FormatW() + kDamageMarkSuffix;
+
+    if (!FileExists(m_strPath)) {
+        if (bCheckPassword == 1) {
+            return OPEN_NO_FILE;
+        }
+        if (OpenConnection(m_strPath, true) != SQLITE_OK) {
+            return OPEN_FAILED;
+        }
+        CStringA strOwnerA;
+        owner.FormatToA(strOwnerA);
+        int rc = CreateTables(strOwnerA);
+        if (rc != SQLITE_OK) {
+            // Our own new file: leave nothing half made behind.
+            CloseLocked();
+            ::DeleteFileW(m_strPath);
+        }
+        return rc;
+    }
+    if (OpenConnection(m_strPath, false) != SQLITE_OK) {
+        return OPEN_FAILED;
+    }
+
+    int nVersion = 0;
+    bool bHasVersion = false;
+    int rc = SQLITE_OK;
+    if (FileExists(m_strDamageMark) && !IsSound(m_pDB)) {
+        // Found damaged in an earlier run, and damaged still: not to be used silently.
+        rc = SQLITE_CORRUPT;
+    } else {
+        if (FileExists(m_strDamageMark)) {
+            ::DeleteFileW(m_strDamageMark);  // the whole file is sound after all
+            ::InterlockedExchange(&m_nDamaged, 0);
+        }
+        rc = ReadVersion(nVersion, bHasVersion);
+    }
+    if (rc != SQLITE_OK) {
+        if (!IsDamageCode(rc)) {
+            CloseLocked();
+            return OPEN_FAILED;
+        }
+        bool bSetAside = false;
+        rc = RecoverDamagedFile(owner, bSetAside);
+        bNotify = bSetAside;
+        if (rc != SQLITE_OK) {
+            CloseLocked();
+            return rc;
+        }
+        rc = ReadVersion(nVersion, bHasVersion);
+        if (rc != SQLITE_OK) {
+            CloseLocked();
+            return OPEN_FAILED;
+        }
+    }
+
+    if (bCheckPassword == 1) {
+        rc = CheckPassword(pszPassword);
+        if (rc != SQLITE_OK) {
+            CloseLocked();
+            return rc;
+        }
+    }
+
+    bool bStepRan = false;
+    bool bMigrated = false;
+    bool bUpgraded = !bHasVersion || RunVersionSteps(nVersion, owner, mapPeers, arrMeetings,
+                                                     mapGroups, bStepRan, bMigrated);
+    if (bStepRan && pbRebuildDays != nullptr) {
+        *pbRebuildDays = true;
+    }
+    if (bMigrated) {
+        // The migration loaded the caches from the older layout.
+    } else if (!bUpgraded && bHasVersion &&
+               (nVersion <= 769 || (nVersion == 770 && HasOlderMeetingLayout(*this)))) {
+        // Still the older layout: only what it shares with the current one is loaded.
+        LoadAliasesWithLastTime(mapPeers);
+        LoadGroups(owner, mapGroups);
+    } else if (bLoadCaches) {
+        CHistoryReadScope read(*this);
+        LoadAll(owner, mapPeers, arrMeetings, mapGroups);
+    }
+    return SQLITE_OK;
+}
+
 int CHistoryDB::Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRecord>& arrMeetings,
                      CGroupMap& mapGroups, bool* pbRebuildDays, char bCheckPassword,
                      const wchar_t* pszPassword, BYTE bLoadCaches)
@@ -794,101 +890,8 @@ int CHistoryDB::Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRec
         m_strSetAside.Empty();
         ::InterlockedExchange(&m_nDamaged, 0);
         m_owner = owner;
-        nResult = [&]() -> int {
-            if (!owner.IsValid()) {
-                return OPEN_FAILED;
-            }
-            CStringW strOwner;
-            owner.FormatToW(strOwner);
-            CStringW strFolder = StoreHost::GetProgramFolder() + L"vantordesk\\";
-            CreateDirectoryRecursive(strFolder, nullptr);
-            CStringW strHistory = strFolder + L"history\\";
-            CreateDirectoryRecursive(strHistory, nullptr);
-            m_strFolder = strFolder;
-            m_strPath = strHistory + strOwner + L".db";
-            m_strDamageMark = strFolder + strOwner + kDamageMarkSuffix;
-
-            if (!FileExists(m_strPath)) {
-                if (bCheckPassword == 1) {
-                    return OPEN_NO_FILE;
-                }
-                if (OpenConnection(m_strPath, true) != SQLITE_OK) {
-                    return OPEN_FAILED;
-                }
-                CStringA strOwnerA;
-                owner.FormatToA(strOwnerA);
-                int rc = CreateTables(strOwnerA);
-                if (rc != SQLITE_OK) {
-                    // Our own new file: leave nothing half made behind.
-                    CloseLocked();
-                    ::DeleteFileW(m_strPath);
-                }
-                return rc;
-            }
-            if (OpenConnection(m_strPath, false) != SQLITE_OK) {
-                return OPEN_FAILED;
-            }
-
-            int nVersion = 0;
-            bool bHasVersion = false;
-            int rc = SQLITE_OK;
-            if (FileExists(m_strDamageMark) && !IsSound(m_pDB)) {
-                // Found damaged in an earlier run, and damaged still: not to be used silently.
-                rc = SQLITE_CORRUPT;
-            } else {
-                if (FileExists(m_strDamageMark)) {
-                    ::DeleteFileW(m_strDamageMark);  // the whole file is sound after all
-                    ::InterlockedExchange(&m_nDamaged, 0);
-                }
-                rc = ReadVersion(nVersion, bHasVersion);
-            }
-            if (rc != SQLITE_OK) {
-                if (!IsDamageCode(rc)) {
-                    CloseLocked();
-                    return OPEN_FAILED;
-                }
-                bool bSetAside = false;
-                rc = RecoverDamagedFile(owner, bSetAside);
-                bNotify = bSetAside;
-                if (rc != SQLITE_OK) {
-                    CloseLocked();
-                    return rc;
-                }
-                rc = ReadVersion(nVersion, bHasVersion);
-                if (rc != SQLITE_OK) {
-                    CloseLocked();
-                    return OPEN_FAILED;
-                }
-            }
-
-            if (bCheckPassword == 1) {
-                rc = CheckPassword(pszPassword);
-                if (rc != SQLITE_OK) {
-                    CloseLocked();
-                    return rc;
-                }
-            }
-
-            bool bStepRan = false;
-            bool bMigrated = false;
-            bool bUpgraded = !bHasVersion || RunVersionSteps(nVersion, owner, mapPeers, arrMeetings,
-                                                             mapGroups, bStepRan, bMigrated);
-            if (bStepRan && pbRebuildDays != nullptr) {
-                *pbRebuildDays = true;
-            }
-            if (bMigrated) {
-                // The migration loaded the caches from the older layout.
-            } else if (!bUpgraded && bHasVersion &&
-                       (nVersion <= 769 || (nVersion == 770 && HasOlderMeetingLayout(*this)))) {
-                // Still the older layout: only what it shares with the current one is loaded.
-                LoadAliasesWithLastTime(mapPeers);
-                LoadGroups(owner, mapGroups);
-            } else if (bLoadCaches) {
-                CHistoryReadScope read(*this);
-                LoadAll(owner, mapPeers, arrMeetings, mapGroups);
-            }
-            return SQLITE_OK;
-        }();
+        nResult = OpenLocked(owner, mapPeers, arrMeetings, mapGroups, pbRebuildDays,
+                             bCheckPassword, pszPassword, bLoadCaches, bNotify);
         if (m_pDB != nullptr) {
             CLockGuard searchGuard(m_searchLock);
             m_strSearchPath = m_strPath;

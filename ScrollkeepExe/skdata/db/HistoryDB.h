@@ -1,10 +1,10 @@
 // CHistoryDB: the connection to one owner's history database and every SQL statement of the store.
 //
-// The file is "<program folder>vantordesk\history\<owner ID text>.db" (program folder from
-// StoreHost). Its schema, its text forms and its "tblSysInfo" marks are shared with the client
-// program, which writes the same file while the viewer runs: statements, column forms and table
-// names follow the client's; the file's journal mode, page size and text encoding are never
-// changed.
+// The file is "<program folder>vantordesk\history\<owner ID text>.db" (see HistoryPaths; Open is
+// the one place that makes the history's folders). Its schema, its text forms and its "tblSysInfo"
+// marks are shared with the client program, which writes the same file while the viewer runs:
+// statements, column forms and table names follow the client's; the file's journal mode, page
+// size and text encoding are never changed.
 //
 // Threads. The UI thread owns the object. Every method may also be called from another thread: the
 // main connection is guarded by a lock held for the duration of one method (never across calls), so
@@ -389,6 +389,11 @@ private:
     friend class CHistoryDBAccess;
 
     int OpenConnection(const wchar_t* pszPath, bool bCreate);
+    // The body of Open, with the main lock held: bNotify becomes true when a damaged file was set
+    // aside (the notice is given by Open once the lock is released).
+    int OpenLocked(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRecord>& arrMeetings,
+                   CGroupMap& mapGroups, bool* pbRebuildDays, char bCheckPassword,
+                   const wchar_t* pszPassword, BYTE bLoadCaches, bool& bNotify);
     void CloseLocked();
     int ReadVersion(int& nVersion, bool& bHasVersion);
     int CheckPassword(const wchar_t* pszPassword);

@@ -3,8 +3,8 @@
 #include <cwchar>
 #include <new>
 
+#include "HistoryPaths.h"
 #include "LegacyImport.h"
-#include "StoreHost.h"
 
 CScrollkeepData* CScrollkeepData::s_pInstance = nullptr;
 
@@ -105,21 +105,14 @@ void CScrollkeepData::FreeGroupDayMap()
     m_mapGroupDays.RemoveAll();
 }
 
-int CScrollkeepData::Open(const wchar_t* pszHistoryFolder, const wchar_t* pszOwnerId,
-                          bool bCheckPassword, const wchar_t* pszPassword)
+int CScrollkeepData::Open(const CUserID& owner, bool bCheckPassword, const wchar_t* pszPassword)
 {
-    m_strOwnerId = pszOwnerId != nullptr ? pszOwnerId : L"";
-    m_ownerId.ParseW(m_strOwnerId);
-    // Folders are built from the owner's canonical ID text, never from the text as given, so that
-    // what arrives on a command line cannot lead a path elsewhere. An invalid owner names no folder
-    // (and the database open refuses it).
+    m_ownerId = owner;
+    // An invalid owner names no folder (and the database open refuses it).
     std::wmemset(m_szLegacyFolder, L'\0', MAX_PATH);
-    if (m_ownerId.IsValid()) {
-        const CStringW strFolder =
-            CStringW(pszHistoryFolder != nullptr ? pszHistoryFolder : L"") + m_ownerId.FormatW();
-        if (strFolder.GetLength() < MAX_PATH)
-            std::wmemcpy(m_szLegacyFolder, strFolder, static_cast<size_t>(strFolder.GetLength()));
-    }
+    const CStringW strLegacy = HistoryPaths::LegacyFolder(m_ownerId);
+    if (strLegacy.GetLength() < MAX_PATH)
+        std::wmemcpy(m_szLegacyFolder, strLegacy, static_cast<size_t>(strLegacy.GetLength()));
     // The picture folder belongs to the owner.
     m_strImageFolder.Empty();
 
@@ -177,11 +170,8 @@ int CScrollkeepData::LoadP2PDayIndex(const CUserID& owner)
 
 const CStringW& CScrollkeepData::GetImageFolder()
 {
-    if (m_strImageFolder.IsEmpty() && m_ownerId.IsValid()) {
-        m_strImageFolder.Format(L"%svantordesk\\history\\image\\%s\\",
-                                static_cast<const wchar_t*>(StoreHost::GetProgramFolder()),
-                                static_cast<const wchar_t*>(m_ownerId.FormatW()));
-    }
+    if (m_strImageFolder.IsEmpty())
+        m_strImageFolder = HistoryPaths::PictureFolder(m_ownerId);
     return m_strImageFolder;
 }
 

@@ -62,14 +62,12 @@ public:
     // Answers 0.
     virtual int Clear();
 
-    // Opens the owner's history. pszHistoryFolder ends with a backslash (the login passes the
-    // program folder followed by "vantordesk\history\"); pszOwnerId is the owner's ID text.
+    // Opens the owner's history (its paths: HistoryPaths; an invalid owner opens nothing).
     // Answers the database open's code (see the enum). On 0: a restored copy (NewVer "2") is marked
     // 1 again; a first open runs the legacy import; with the write-suppress switch set the caches
     // and both day indexes are loaded (rebuilt when the schema was upgraded). The database's opened
     // mark is set for every answer but 1004. On a failure the caches stay as they were.
-    int Open(const wchar_t* pszHistoryFolder, const wchar_t* pszOwnerId, bool bCheckPassword,
-             const wchar_t* pszPassword);
+    int Open(const CUserID& owner, bool bCheckPassword, const wchar_t* pszPassword);
 
     // The database open again for the current owner, without the password test and without
     // loading the caches; answers its code.
@@ -95,7 +93,7 @@ public:
     // StartDailyBackup.
     void SetDailyBackupListener(CDailyBackup::Listener pfnListener, void* pContext);
 
-    // "<program folder>vantordesk\history\image\<owner ID text>\", cached on the first call with a
+    // HistoryPaths::PictureFolder of the owner, cached on the first call with a
     // valid owner; empty while the owner is not a valid ID. The folder is not created here.
     const CStringW& GetImageFolder();
 
@@ -329,8 +327,7 @@ public:
 
     // The history folder followed by the owner's ID text: the folder of the legacy files.
     wchar_t m_szLegacyFolder[MAX_PATH];
-    CStringW m_strOwnerId;  // the text given to Open
-    CUserID m_ownerId;      // parsed from it (the login may set it earlier)
+    CUserID m_ownerId;  // the owner given to Open (the login may set it earlier)
 
     // The legacy peer and meeting lists are held by the import (CLegacyImport) while it runs.
 
