@@ -246,11 +246,15 @@ TEST_F(JoinedTest, SearchHitShowsItsText)
     CSearchResultView& search = *m_content.GetSearchView();
     ASSERT_EQ(1, search.GetList().GetItemCount());
     ASSERT_NE(nullptr, search.GetRichView());
+    search.GetRichView()->SetEmotions(m_pEmotions.get());
     search.SendMessage(WM_SK_SHOW_RESULT, 0, 0);
     const std::wstring text = ViewText(*search.GetRichView());
     EXPECT_TRUE(Has(text, L"a1 hello"));
     EXPECT_TRUE(Has(text, L"Me")) << "the sender's alias heads it";
     EXPECT_TRUE(Has(text, L"2008-03-01 08:00:00"));
+    // The header's ":(" before the time is punctuation, not the sad face.
+    EXPECT_TRUE(Has(text, L":(2008-03-01"));
+    EXPECT_EQ(0, search.GetRichView()->GetObjectCount());
     // Clearing the results clears the view.
     m_content.ClearSearchResults();
     EXPECT_EQ(L"", ViewText(*search.GetRichView()));
@@ -280,6 +284,20 @@ TEST_F(JoinedTest, KindsShowTheGroupMeetingAndSmsPanes)
         PumpPending();
         for (HWND h : {hP2P, hGroup, hMeet, hSms, hSearch})
             EXPECT_EQ(h == k.hShown, Visible(h)) << "kind " << k.nKind;
+    }
+    // Every host keeps its page bar along its bottom edge, also the hosts of panes that were
+    // laid out while hidden.
+    for (CMsgViewHost* pHost : {m_content.GetP2PView()->GetMsgViewHost(),
+                                &m_content.GetGroupView()->GetDetailView().GetHost(),
+                                &m_content.GetMeetView()->GetDetailView().GetHost()}) {
+        RECT rcHost, rcBar;
+        pHost->GetClientRect(&rcHost);
+        ::GetWindowRect(pHost->GetPageBar(), &rcBar);
+        ::MapWindowPoints(nullptr, *pHost, reinterpret_cast<POINT*>(&rcBar), 2);
+        EXPECT_GT(rcHost.bottom, CMsgViewHost::kPageBarHeight);
+        EXPECT_EQ(rcHost.bottom, rcBar.bottom);
+        EXPECT_EQ(rcHost.bottom - CMsgViewHost::kPageBarHeight, rcBar.top);
+        EXPECT_EQ(rcHost.right, rcBar.right);
     }
 
     // A group: its day list, the newest day shown with its members.
