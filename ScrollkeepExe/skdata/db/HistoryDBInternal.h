@@ -203,11 +203,15 @@ public:
 
 namespace HistoryDBDetail {
 
-// The common row forms of the message loads.
-void ReadP2PRow(sqlite3_stmt* pStmt, CP2PMsgRecord& rec);    // IndexID, SenderID, SendTime,
-                                                             // MsgType, MsgContent
-void ReadConvRow(sqlite3_stmt* pStmt, CConvMsgRecord& rec);  // IndexID, SenderID, RecvID,
-                                                             // SendTime, MsgContent
+// The common row forms of the message loads, each with the column list its statements select
+// (in the reader's order): a statement names the list, never the columns one by one.
+extern const char kP2PHeadColumns[];  // the person-table columns ReadP2PHead reads
+extern const char kP2PRowColumns[];   // ... and ReadP2PRow, the same with MsgContent
+void ReadP2PRow(sqlite3_stmt* pStmt, CP2PMsgRecord& rec);
+extern const char kConvRowColumns[];  // the meeting- and group-message columns ReadConvRow reads
+void ReadConvRow(sqlite3_stmt* pStmt, CConvMsgRecord& rec);
+// The columns the text search reads (CHistoryDBAccess::SearchRows); a meeting search adds MeetID.
+extern const char kSearchRowColumns[];
 // Writes a group's Memo as UTF-16LE bytes without the zero unit; the step's code (101 written).
 int WriteGroupMemo(CHistoryDB& db, int nGroup, const CStringW& strMemo);
 // The first call of a paged load: the rows of the table that meet the condition (-1 when they

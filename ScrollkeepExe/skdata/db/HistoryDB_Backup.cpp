@@ -43,8 +43,7 @@ int CHistoryDB::LoadP2PMergeItems(const CUserID& peer, BX_Array<CP2PMsgItem>& it
     }
     CStmt stmt;
     int rc = Db::Prepare(*this, stmt,
-                         SqlF("select IndexID, SenderID, SendTime, MsgType, MsgContent from %s "
-                              "order by IndexID;",
+                         SqlF("select %s from %s order by IndexID;", kP2PRowColumns,
                               static_cast<const char*>(strTable)));
     if (rc != SQLITE_OK) {
         return rc;
@@ -70,9 +69,8 @@ int CHistoryDB::LoadMeetConvAll(const CUserID& initiator, BX_List<CConvMsgRecord
     }
     CStmt stmt;
     int rc = Db::Prepare(*this, stmt,
-                         SqlF("select IndexID,SenderID, RecvID, SendTime,MsgContent, MeetID from "
-                              "%s order by SendTime ASC, IndexID ASC;",
-                              static_cast<const char*>(strTable)));
+                         SqlF("select %s, MeetID from %s order by SendTime ASC, IndexID ASC;",
+                              kConvRowColumns, static_cast<const char*>(strTable)));
     if (rc != SQLITE_OK) {
         return rc;
     }

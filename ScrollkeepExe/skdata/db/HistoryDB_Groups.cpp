@@ -58,6 +58,8 @@ int InsertGroupRow(CHistoryDB& db, const char* pszSqlHead, const CUserID& sender
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// The columns ReadConvItemNoIndex reads, in its order.
+const char kConvItemNoIndexColumns[] = "SenderID, RecvID, SendTime, MsgContent";
 void ReadConvItemNoIndex(sqlite3_stmt* pStmt, CConvMsgItem& item)
 {
     item.m_nIndexID = 0;
@@ -67,6 +69,8 @@ void ReadConvItemNoIndex(sqlite3_stmt* pStmt, CConvMsgItem& item)
     item.m_strMsgContent = ColumnContent(pStmt, 3);
 }
 
+// The columns ReadSmsRow reads, in its order (the heads: the content is read on its own).
+const char kSmsRowColumns[] = "IndexID, SendMobieID, RecvMobieID, MsgType, SendTime";
 void ReadSmsRow(sqlite3_stmt* pStmt, CSmsRecord& sms)
 {
     sms.m_nIndexID = sqlite3_column_int(pStmt, 0);
@@ -207,7 +211,7 @@ int CHistoryDB::LoadGroupConvByDay(BX_List<CConvMsgRecord>& list, int nGroup, in
     CLockGuard guard(m_lock);
     list.RemoveAll();
     CStringA strSql =
-        SqlF("select IndexID, SenderID, RecvID, SendTime,MsgContent from tblGrpConv%d", nGroup);
+        SqlF("select %s from tblGrpConv%d", kConvRowColumns, nGroup);
     if (nDay != 0) {
         strSql += " where " + DayRange(BX_DateEx(nDay));
     }
@@ -238,17 +242,15 @@ int CHistoryDB::LoadGroupConvPage(BX_List<CConvMsgRecord>& list, CGroupPageQuery
     if (q.m_nDay != 0) {
         int nOffset = HistoryPaging::OffsetRows(q.m_nPageCount, q.m_nCurPage);
         AppendRows(*this,
-                   SqlF("select IndexID, SenderID, RecvID, SendTime,MsgContent from tblGrpConv%d "
-                        "where %s and IndexID <= %d order by SendTime desc, IndexID desc limit %d "
-                        "offset %d;",
-                        q.m_nGrpID, static_cast<const char*>(DayRange(BX_DateEx(q.m_nDay))),
+                   SqlF("select %s from tblGrpConv%d where %s and IndexID <= %d order by SendTime "
+                        "desc, IndexID desc limit %d offset %d;",
+                        kConvRowColumns, q.m_nGrpID, static_cast<const char*>(DayRange(BX_DateEx(q.m_nDay))),
                         q.m_nMaxIndexID, kHistoryPageSize, nOffset < 0 ? 0 : nOffset),
                    list, ReadConvRow);
     } else {
         AppendRows(*this,
-                   SqlF("select IndexID, SenderID, RecvID, SendTime,MsgContent from tblGrpConv%d "
-                        "where IndexID <= %d and IndexID >= %d;",
-                        q.m_nGrpID, q.m_nHighIndexID, q.m_nLowIndexID),
+                   SqlF("select %s from tblGrpConv%d where IndexID <= %d and IndexID >= %d;",
+                        kConvRowColumns, q.m_nGrpID, q.m_nHighIndexID, q.m_nLowIndexID),
                    list, ReadConvRow);
     }
     return list.GetCount();
@@ -262,7 +264,7 @@ int CHistoryDB::LoadGroupConv(int nGroup, BX_List<CConvMsgItem>& list, BYTE tag)
     // The receiver is read as well: a merge that writes these rows back must not lose it.
     AppendRows(
         *this,
-        SqlF("select IndexID, SenderID,RecvID,SendTime,MsgContent from tblGrpConv%d;", nGroup),
+        SqlF("select %s from tblGrpConv%d;", kConvRowColumns, nGroup),
         list,
         [tag](sqlite3_stmt* pStmt, CConvMsgItem& item) {
             ReadConvRow(pStmt, item);
@@ -279,7 +281,7 @@ int CHistoryDB::LoadGroupConvAll(int nGroup, BX_Array<CConvMsgItem>& items, BYTE
     CStmt stmt;
     int rc = Db::Prepare(
         *this, stmt,
-        SqlF("select SenderID, RecvID, SendTime,MsgContent from tblGrpConv%d;", nGroup));
+        SqlF("select %s from tblGrpConv%d;", kConvItemNoIndexColumns, nGroup));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -296,7 +298,7 @@ int CHistoryDB::SearchGroupConv(int nGroup, const wchar_t* pszPattern,
                                 BX_Array<CSearchResult>& results)
 {
     return Db::SearchRows(
-        *this, SqlF("select IndexID,SenderID,SendTime,MsgContent from tblGrpConv%d", nGroup), false,
+        *this, SqlF("select %s from tblGrpConv%d", kSearchRowColumns, nGroup), false,
         pszPattern, results, SEARCH_HIT_GROUP, nGroup, 0, false);
 }
 
@@ -384,8 +386,7 @@ int CHistoryDB::LoadSmsByDay(BX_DateEx day, BX_List<CSmsRecord>& list)
 {
     CLockGuard guard(m_lock);
     return AppendRows(*this,
-                      SqlF("Select IndexID, SendMobieID, RecvMobieID, MsgType, SendTime from "
-                           "tblSMSInfo \t\t   where %s;",
+                      SqlF("Select %s from tblSMSInfo where %s;", kSmsRowColumns,
                            static_cast<const char*>(DayRange(day))),
                       list, ReadSmsRow);
 }
@@ -394,8 +395,7 @@ int CHistoryDB::LoadAllSms(BX_List<CSmsRecord>& list)
 {
     CLockGuard guard(m_lock);
     return AppendRows(
-        *this, "Select IndexID, SendMobieID, RecvMobieID, MsgType, SendTime from tblSMSInfo;", list,
-        ReadSmsRow);
+        *this, SqlF("Select %s from tblSMSInfo;", kSmsRowColumns), list, ReadSmsRow);
 }
 
 int CHistoryDB::LoadSmsContent(CSmsRecord& sms)

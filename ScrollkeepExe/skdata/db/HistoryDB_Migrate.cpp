@@ -12,6 +12,8 @@ typedef CHistoryDBAccess Db;
 
 namespace {
 
+// The columns ReadAliasRow reads, in its order.
+const char kAliasRowColumns[] = "UserID, UserAlias, HaveP2p";
 void ReadAliasRow(sqlite3_stmt* pStmt, CUserID& id, CAliasInfo& info)
 {
     id = ColumnID(pStmt, 0);
@@ -74,7 +76,7 @@ int CHistoryDB::LoadAliasesWithLastTime(CPeerMap& mapPeers)
 {
     CLockGuard guard(m_lock);
     mapPeers.RemoveAll();
-    int rc = LoadAliasRows(*this, "Select UserID, UserAlias, HaveP2p from tblIDAlias;", mapPeers);
+    int rc = LoadAliasRows(*this, SqlF("Select %s from tblIDAlias;", kAliasRowColumns), mapPeers);
     CUserIDArray peers;
     POSITION pos = mapPeers.GetStartPosition();
     while (pos != nullptr) {
@@ -114,9 +116,8 @@ int CHistoryDB::LoadAliases(CPeerMap& mapPeers, bool bHaveP2POnly)
 {
     CLockGuard guard(m_lock);
     return LoadAliasRows(*this,
-                         bHaveP2POnly ? "select UserID, UserAlias, HaveP2p from tblIDAlias where "
-                                        "HaveP2p = '1';"
-                                      : "select UserID, UserAlias, HaveP2p from tblIDAlias;",
+                         SqlF("select %s from tblIDAlias%s;", kAliasRowColumns,
+                              bHaveP2POnly ? " where HaveP2p = '1'" : ""),
                          mapPeers);
 }
 

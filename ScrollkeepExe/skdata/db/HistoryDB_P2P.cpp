@@ -68,8 +68,15 @@ int InsertP2PRow(CHistoryDB& db, const CUserID& sender, const CUserID& peer, con
 
 namespace HistoryDBDetail {
 
-// IndexID, SenderID, SendTime and MsgType, the first four columns of every person-table read;
-// shared by the full records and the merge's items.
+#define SK_P2P_HEAD_COLUMNS "IndexID, SenderID, SendTime, MsgType"
+const char kP2PHeadColumns[] = SK_P2P_HEAD_COLUMNS;
+const char kP2PRowColumns[] = SK_P2P_HEAD_COLUMNS ", MsgContent";
+#undef SK_P2P_HEAD_COLUMNS
+const char kConvRowColumns[] = "IndexID, SenderID, RecvID, SendTime, MsgContent";
+const char kSearchRowColumns[] = "IndexID, SenderID, SendTime, MsgContent";
+
+// kP2PHeadColumns, the first four columns of every person-table read; shared by the full records
+// and the merge's items.
 template <typename TRow> void ReadP2PHead(sqlite3_stmt* pStmt, TRow& rec)
 {
     rec.m_nIndexID = sqlite3_column_int(pStmt, 0);
@@ -263,8 +270,7 @@ int CHistoryDB::LoadP2PByDay(BX_List<CP2PMsgRecord>& list, const CUserID& peer, 
     if (!PeerTable(peer, strTable)) {
         return list.GetCount();
     }
-    CStringA strSql = SqlF("select IndexID, SenderID, SendTime, MsgType, MsgContent from %s",
-                           static_cast<const char*>(strTable));
+    CStringA strSql = SqlF("select %s from %s", kP2PRowColumns, static_cast<const char*>(strTable));
     if (nDay != 0) {
         strSql += " where " + DayRange(BX_DateEx(nDay));
     }
@@ -288,7 +294,7 @@ int CHistoryDB::LoadP2PPage(BX_List<CP2PMsgRecord>& list, CP2PPageQuery& query)
     if (q.m_nDay == 0) {
         AppendRows(
             *this,
-            SqlF("select IndexID, SenderID, SendTime, MsgType, MsgContent from %s;", pszTable),
+            SqlF("select %s from %s;", kP2PRowColumns, pszTable),
             list, ReadP2PRow);
         return list.GetCount();
     }
@@ -302,9 +308,9 @@ int CHistoryDB::LoadP2PPage(BX_List<CP2PMsgRecord>& list, CP2PPageQuery& query)
     int nOffset = HistoryPaging::OffsetRows(q.m_nPageCount, q.m_nCurPage);
     // IndexID breaks ties between messages of one second, so pages neither repeat nor skip them.
     AppendRows(*this,
-               SqlF("select IndexID, SenderID, SendTime, MsgType, MsgContent from %s where %s and "
-                    "IndexID <= %d order by SendTime desc, IndexID desc limit %d offset %d;",
-                    pszTable, static_cast<const char*>(strRange), q.m_nMaxIndexID, kHistoryPageSize,
+               SqlF("select %s from %s where %s and IndexID <= %d order by SendTime desc, IndexID "
+                    "desc limit %d offset %d;",
+                    kP2PRowColumns, pszTable, static_cast<const char*>(strRange), q.m_nMaxIndexID, kHistoryPageSize,
                     nOffset < 0 ? 0 : nOffset),
                list, ReadP2PRow);
     return list.GetCount();
@@ -319,7 +325,7 @@ int CHistoryDB::LoadP2PHeaders(const CUserID& peer, BX_Array<CP2PMsgItem>& items
     }
     CStmt stmt;
     if (Db::Prepare(*this, stmt,
-                    SqlF("select IndexID,SenderID,SendTime,MsgType from %s",
+                    SqlF("select %s from %s", kP2PHeadColumns,
                          static_cast<const char*>(strTable))) != SQLITE_OK) {
         return -1;
     }
@@ -380,7 +386,7 @@ int CHistoryDB::SearchP2P(const CUserID& peer, const wchar_t* pszPattern,
         return 0;
     }
     return Db::SearchRows(*this,
-                          SqlF("select IndexID,SenderID,SendTime,MsgContent from %s",
+                          SqlF("select %s from %s", kSearchRowColumns,
                                static_cast<const char*>(strTable)),
                           false, pszPattern, results, SEARCH_HIT_PERSON,
                           static_cast<int>(peer.GetPart1()), static_cast<int>(peer.GetPart2()),
@@ -598,9 +604,8 @@ int CHistoryDB::LoadMeetConv(const CUserID& initiator, int nMeetID, BX_List<CCon
     }
     int nStep = SQLITE_OK;
     AppendRows(*this,
-               SqlF("select IndexID,SenderID, RecvID, SendTime,MsgContent from %s where %s order "
-                    "by SendTime ASC, IndexID ASC;",
-                    static_cast<const char*>(strTable),
+               SqlF("select %s from %s where %s order by SendTime ASC, IndexID ASC;",
+                    kConvRowColumns, static_cast<const char*>(strTable),
                     static_cast<const char*>(IntMatch("MeetID", nMeetID))),
                list, ReadConvRow, &nStep);
     return nStep;
@@ -630,9 +635,9 @@ int CHistoryDB::LoadMeetConvPage(BX_List<CConvMsgRecord>& list, CMeetPageQuery& 
         nOffset = HistoryPaging::OffsetRows(q.m_nPageCount, q.m_nCurPage);
     }
     AppendRows(*this,
-               SqlF("select IndexID,SenderID, RecvID, SendTime,MsgContent from %s where %s and "
-                    "IndexID <= %d order by SendTime desc, IndexID desc limit %d offset %d;",
-                    pszTable, static_cast<const char*>(strMatch), q.m_nMaxIndexID, kHistoryPageSize,
+               SqlF("select %s from %s where %s and IndexID <= %d order by SendTime desc, IndexID "
+                    "desc limit %d offset %d;",
+                    kConvRowColumns, pszTable, static_cast<const char*>(strMatch), q.m_nMaxIndexID, kHistoryPageSize,
                     nOffset < 0 ? 0 : nOffset),
                list, ReadConvRow);
     return list.GetCount();
@@ -645,8 +650,8 @@ int CHistoryDB::SearchMeetConv(const CUserID& initiator, int nDay, const wchar_t
     if (!MeetConvTable(initiator, strTable)) {
         return 0;
     }
-    CStringA strSql = SqlF("select IndexID,SenderID,SendTime,MsgContent,MeetID from %s",
-                           static_cast<const char*>(strTable));
+    CStringA strSql =
+        SqlF("select %s, MeetID from %s", kSearchRowColumns, static_cast<const char*>(strTable));
     if (nDay != 0) {
         strSql += " where\t\t\t" + DayRange(BX_DateEx(nDay));
     }
