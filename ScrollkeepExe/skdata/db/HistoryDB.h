@@ -32,6 +32,7 @@
 #include "BX_CriticalSection.h"
 #include "BX_DateTimeEx.h"
 #include "BX_Plex.h"
+#include "HistoryConnection.h"
 #include "HistoryRecords.h"
 #include "PackedDateTime.h"
 #include "UserID.h"
@@ -386,8 +387,6 @@ public:
     BYTE m_bOpened;
 
 private:
-    friend class CHistoryDBAccess;
-
     int OpenConnection(const wchar_t* pszPath, bool bCreate);
     // The body of Open, with the main lock held: bNotify becomes true when a damaged file was set
     // aside (the notice is given by Open once the lock is released).
@@ -401,17 +400,19 @@ private:
     bool RunVersionSteps(int nVersion, const CUserID& owner, CPeerMap& mapPeers,
                          BX_Array<CMeetRecord>& arrMeetings, CGroupMap& mapGroups, bool& bStepRan,
                          bool& bMigrated);
+    // Called with m_searchLock held.
     sqlite3* AcquireSearchConnection();
+    // The text search: runs "select <kSearchRowColumns>[, MeetID] ..." on the search connection
+    // (the main one when it cannot be had) and appends a hit of nKind for every row whose text
+    // holds the pattern. With bMeetIdTarget2 the fifth column is the hit's second target.
+    // Answers the number of hits appended.
+    int SearchRows(const char* pszSql, bool bHasWhere, const wchar_t* pszPattern,
+                   BX_Array<CSearchResult>& results, int nKind, int nTarget1, int nTarget2,
+                   bool bMeetIdTarget2);
     CStringW DamageMarkPath() const;
 
-    sqlite3* m_pDB;
+    CHistoryConnection m_conn;  // the main connection, its lock and its transaction state
     sqlite3* m_pSearchDB;
-    int m_nTxDepth;
-    bool m_bTxBroken;
-    int m_nReadDepth;  // BeginRead pairs open
-    bool m_bReadTx;    // the outermost pair began a read transaction that is still open
-    sqlite3_stmt* m_pReuseStmt;  // the last reusable statement (see CHistoryDBAccess::Reusable)
-    CStringA m_strReuseSql;      // its SQL text
     CStringW m_strPath;
     CStringW m_strFolder;
     CStringW m_strSearchPath;  // the file the search connection may open; "" while not open
@@ -419,7 +420,6 @@ private:
     volatile LONG m_nDamaged;           // marked damaged in this run
     CStringW m_strDamageMark;           // the mark file's path while an owner's history is open
     CStringW m_strSetAside;             // the file the last Open set aside, until taken
-    mutable BX_CriticalSection m_lock;  // the main connection and its transaction state
     mutable BX_CriticalSection m_searchLock;  // the search connection
 };
 

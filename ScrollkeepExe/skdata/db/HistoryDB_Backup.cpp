@@ -8,16 +8,15 @@
 #include "HistoryDBInternal.h"
 
 using namespace HistoryDBDetail;
-typedef CHistoryDBAccess Db;
 
 int CHistoryDB::CheckIntegrity()
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return kNotOpen;
     }
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt, "PRAGMA quick_check;");
+    int rc = m_conn.Prepare(stmt, "PRAGMA quick_check;");
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -36,13 +35,13 @@ int CHistoryDB::CheckIntegrity()
 
 int CHistoryDB::LoadP2PMergeItems(const CUserID& peer, BX_Array<CP2PMsgItem>& items, BYTE tag)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable;
     if (!PeerTable(peer, strTable)) {
         return kBadName;
     }
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt,
+    int rc = m_conn.Prepare(stmt,
                          SqlF("select %s from %s order by IndexID;", kP2PRowColumns,
                               static_cast<const char*>(strTable)));
     if (rc != SQLITE_OK) {
@@ -60,7 +59,7 @@ int CHistoryDB::LoadP2PMergeItems(const CUserID& peer, BX_Array<CP2PMsgItem>& it
 int CHistoryDB::LoadMeetConvAll(const CUserID& initiator, BX_List<CConvMsgRecord>& list,
                                 BX_Array<int>& arrMeetIDs)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     list.RemoveAll();
     arrMeetIDs.SetSize(0);
     CStringA strTable;
@@ -68,7 +67,7 @@ int CHistoryDB::LoadMeetConvAll(const CUserID& initiator, BX_List<CConvMsgRecord
         return kBadName;
     }
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt,
+    int rc = m_conn.Prepare(stmt,
                          SqlF("select %s, MeetID from %s order by SendTime ASC, IndexID ASC;",
                               kConvRowColumns, static_cast<const char*>(strTable)));
     if (rc != SQLITE_OK) {
@@ -84,7 +83,7 @@ int CHistoryDB::LoadMeetConvAll(const CUserID& initiator, BX_List<CConvMsgRecord
 
 int CHistoryDB::CountP2PMsgs(const CUserID& peer, int& nCount)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     nCount = 0;
     CStringA strTable;
     if (!PeerTable(peer, strTable)) {
@@ -92,8 +91,7 @@ int CHistoryDB::CountP2PMsgs(const CUserID& peer, int& nCount)
     }
     long long llCount = 0;
     bool bRow = false;
-    int rc = Db::QueryInt(
-        *this, SqlF("select count(*) from %s;", static_cast<const char*>(strTable)), llCount, bRow);
+    int rc = m_conn.QueryInt(SqlF("select count(*) from %s;", static_cast<const char*>(strTable)), llCount, bRow);
     if (rc == SQLITE_OK) {
         nCount = static_cast<int>(llCount);
     }
@@ -102,11 +100,11 @@ int CHistoryDB::CountP2PMsgs(const CUserID& peer, int& nCount)
 
 int CHistoryDB::GetGroupMsgCount(int nGroup, int& nCount)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     nCount = 0;
     long long llCount = 0;
     bool bRow = false;
-    int rc = Db::QueryInt(*this, SqlF("select count(*) from tblGrpConv%d;", nGroup), llCount, bRow);
+    int rc = m_conn.QueryInt(SqlF("select count(*) from tblGrpConv%d;", nGroup), llCount, bRow);
     if (rc == SQLITE_OK) {
         nCount = static_cast<int>(llCount);
     }
@@ -115,11 +113,11 @@ int CHistoryDB::GetGroupMsgCount(int nGroup, int& nCount)
 
 int CHistoryDB::GetSmsCount(int& nCount)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     nCount = 0;
     long long llCount = 0;
     bool bRow = false;
-    int rc = Db::QueryInt(*this, "select count(*) from tblSMSInfo;", llCount, bRow);
+    int rc = m_conn.QueryInt("select count(*) from tblSMSInfo;", llCount, bRow);
     if (rc == SQLITE_OK) {
         nCount = static_cast<int>(llCount);
     }
@@ -128,11 +126,11 @@ int CHistoryDB::GetSmsCount(int& nCount)
 
 int CHistoryDB::EnsureMeetConvTable(const CUserID& initiator)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable;
     if (!MeetConvTable(initiator, strTable)) {
         return kBadName;
     }
-    return Db::Exec(*this, SqlF("Create Table IF Not Exists %s(%s);",
+    return m_conn.Exec(SqlF("Create Table IF Not Exists %s(%s);",
                                 static_cast<const char*>(strTable), kMeetConvColumns));
 }
