@@ -11,6 +11,10 @@
 #include "WinKit/Strings.h"
 #include "WinKit/UiSeam.h"
 
+#include <commctrl.h>
+
+#include <vector>
+
 namespace {
 
 void AddResString(WinKit::CComboBox& combo, UINT nID, DWORD_PTR dwData)
@@ -30,7 +34,10 @@ CStringW ResString(UINT nID)
 }
 
 const UINT kFontFaceString = 40;
-const int kFontHeight = 12;
+// Twelve pixels of character height. The face of string 40 has no internal leading, so this is
+// its 12-pixel cell; a stand-in face (where that one is not installed) keeps its letters 12
+// pixels high instead of shrinking them into the cell.
+const int kFontHeight = -12;
 const UINT kBitmapSearch = 146;
 const UINT kBitmapRestore = 148;
 const UINT kBitmapBackup = 149;
@@ -60,6 +67,96 @@ void SetUpToolButton(WinKit::CBitmapButton& btn, HWND hButton, UINT nBitmapID, U
     SetStripImages(btn);
     btn.SetToolTipText(ResString(nTipID));
 }
+
+// The search button's strip (nImages pictures of cxFrom by cy side by side) widened to cxTo per
+// picture: the rounded ends are copied and the middle stretched, so a longer caption gets the
+// same face. Null when the bitmap cannot be loaded.
+HIMAGELIST WidenedStrip(UINT nBitmapID, int cxFrom, int cy, int nImages, int cxTo)
+{
+    const int cxEnd = 6;
+    if (cxFrom <= 2 * cxEnd || cxTo <= 2 * cxEnd)
+        return nullptr;
+    HBITMAP hStrip = static_cast<HBITMAP>(::LoadImageW(WinKit::GetResourceInstance(),
+                                                       MAKEINTRESOURCEW(nBitmapID), IMAGE_BITMAP,
+                                                       0, 0, LR_CREATEDIBSECTION));
+    if (hStrip == nullptr)
+        return nullptr;
+    HDC hScreen = ::GetDC(nullptr);
+    HDC hFrom = ::CreateCompatibleDC(hScreen);
+    HDC hTo = ::CreateCompatibleDC(hScreen);
+    HBITMAP hWide = ::CreateCompatibleBitmap(hScreen, cxTo * nImages, cy);
+    ::ReleaseDC(nullptr, hScreen);
+    HIMAGELIST hList = nullptr;
+    if (hFrom != nullptr && hTo != nullptr && hWide != nullptr) {
+        HGDIOBJ hOldFrom = ::SelectObject(hFrom, hStrip);
+        HGDIOBJ hOldTo = ::SelectObject(hTo, hWide);
+        ::SetStretchBltMode(hTo, COLORONCOLOR);
+        for (int i = 0; i < nImages; ++i) {
+            const int xFrom = i * cxFrom;
+            const int xTo = i * cxTo;
+            ::BitBlt(hTo, xTo, 0, cxEnd, cy, hFrom, xFrom, 0, SRCCOPY);
+            ::StretchBlt(hTo, xTo + cxEnd, 0, cxTo - 2 * cxEnd, cy, hFrom, xFrom + cxEnd, 0,
+                         cxFrom - 2 * cxEnd, cy, SRCCOPY);
+            ::BitBlt(hTo, xTo + cxTo - cxEnd, 0, cxEnd, cy, hFrom, xFrom + cxFrom - cxEnd, 0,
+                     SRCCOPY);
+        }
+        ::SelectObject(hTo, hOldTo);
+        ::SelectObject(hFrom, hOldFrom);
+        hList = ::ImageList_Create(cxTo, cy, ILC_COLOR24, nImages, 3);
+        if (hList != nullptr && ::ImageList_Add(hList, hWide, nullptr) < 0) {
+            ::ImageList_Destroy(hList);
+            hList = nullptr;
+        }
+    }
+    if (hWide != nullptr)
+        ::DeleteObject(hWide);
+    if (hTo != nullptr)
+        ::DeleteDC(hTo);
+    if (hFrom != nullptr)
+        ::DeleteDC(hFrom);
+    ::DeleteObject(hStrip);
+    return hList;
+}
+
+// The width of a text in a font.
+int TextWidth(HFONT hFont, const CStringW& strText)
+{
+    HDC hDC = ::GetDC(nullptr);
+    HGDIOBJ hOld = hFont != nullptr ? ::SelectObject(hDC, hFont) : nullptr;
+    SIZE size{};
+    ::GetTextExtentPoint32W(hDC, strText.GetString(), strText.GetLength(), &size);
+    if (hOld != nullptr)
+        ::SelectObject(hDC, hOld);
+    ::ReleaseDC(nullptr, hDC);
+    return size.cx;
+}
+
+CStringW WindowText(HWND hWnd)
+{
+    CStringW strText;
+    const int n = ::GetWindowTextLengthW(hWnd);
+    if (n > 0) {
+        std::vector<wchar_t> buf(static_cast<size_t>(n) + 1, L'\0');
+        ::GetWindowTextW(hWnd, buf.data(), n + 1);
+        strText = buf.data();
+    }
+    return strText;
+}
+
+// A control's rectangle in its parent's client coordinates.
+RECT ChildRect(HWND hParent, HWND hChild)
+{
+    RECT rc{};
+    ::GetWindowRect(hChild, &rc);
+    ::MapWindowPoints(nullptr, hParent, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
+// Gaps of the bar's row, in pixels.
+const int kLabelGap = 3;     // a label's text to its control
+const int kGroupGap = 12;    // a control to the next label
+const int kButtonGap = 6;    // between the two buttons
+const int kCaptionMargin = 10;
 
 }  // namespace
 
@@ -130,8 +227,85 @@ LRESULT CFindDialog::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
             }
         }
     }
+    SetUpResultsButton();
+    LayOutRow();
     ::SetFocus(GetDlgItem(1002));
     return TRUE;
+}
+
+void CFindDialog::SetUpResultsButton()
+{
+    // The results button wears the search button's face, widened to its own caption, with the
+    // same caption font and colours: a plain system button looks out of place on the bar.
+    HWND hResults = GetDlgItem(1004);
+    if (hResults == nullptr || !m_btnResults.SubclassWindow(hResults))
+        return;
+    m_btnResults.SetBitmapButtonExtendedStyle(WinKit::BMPBTN_HOVER);
+    m_btnResults.SetTextFont(kFontFaceString, kFontHeight);
+    const COLORREF clrBlack = RGB(0, 0, 0);
+    m_btnResults.SetTextColors(RGB(255, 255, 255), clrBlack, clrBlack, clrBlack);
+    const CStringW strCaption = WindowText(hResults);
+    int cx = TextWidth(m_btnResults.GetTextFont(), strCaption) + 2 * kCaptionMargin;
+    if (cx < 42)
+        cx = 42;
+    if (HIMAGELIST hList = WidenedStrip(kBitmapSearch, 42, 21, 3, cx)) {
+        m_btnResults.SetImageList(hList);
+        SetStripImages(m_btnResults);
+        m_btnResults.SetWindowPos(nullptr, 0, 0, cx, 21, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void CFindDialog::LayOutRow()
+{
+    // Each label sits just before its control, as wide as its text in the label's own font (the
+    // template's boxes are sized for no language in particular); the buttons follow, centred on
+    // the row.
+    RECT rcBar{};
+    GetClientRect(&rcBar);
+    const int cyBar = rcBar.bottom;
+    int x = 0;
+    if (HWND hBackup = GetDlgItem(1011))
+        x = ChildRect(m_hWnd, hBackup).right + kGroupGap;
+    const int nLabelIDs[3] = {1006, 1007, 1008};
+    const int nControlIDs[3] = {1000, 1001, 1002};
+    for (int i = 0; i < 3; ++i) {
+        HWND hLabel = GetDlgItem(nLabelIDs[i]);
+        HWND hControl = GetDlgItem(nControlIDs[i]);
+        if (hLabel == nullptr || hControl == nullptr)
+            continue;
+        const CSkinLabel& label = m_lblLabels[i];
+        int cxText = 0;
+        if (label.m_hWnd != nullptr) {
+            LOGFONTW lf = Skin::LabelLogFont(label.GetFace(), label.GetFontHeight(),
+                                             label.GetStyle());
+            HFONT hFont = ::CreateFontIndirectW(&lf);
+            cxText = TextWidth(hFont, label.m_strText);
+            if (hFont != nullptr)
+                ::DeleteObject(hFont);
+        } else {
+            cxText = TextWidth(reinterpret_cast<HFONT>(::SendMessageW(hLabel, WM_GETFONT, 0, 0)),
+                               WindowText(hLabel));
+        }
+        ::SetWindowPos(hLabel, nullptr, x, 0, cxText + 2, cyBar, SWP_NOZORDER | SWP_NOACTIVATE);
+        x += cxText + 2 + kLabelGap;
+        const RECT rc = ChildRect(m_hWnd, hControl);
+        ::SetWindowPos(hControl, nullptr, x, rc.top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        x += rc.right - rc.left + kGroupGap;
+    }
+    const int nButtonIDs[2] = {1003, 1004};
+    for (int i = 0; i < 2; ++i) {
+        HWND hButton = GetDlgItem(nButtonIDs[i]);
+        if (hButton == nullptr)
+            continue;
+        const RECT rc = ChildRect(m_hWnd, hButton);
+        const int cy = rc.bottom - rc.top;
+        ::SetWindowPos(hButton, nullptr, x, (cyBar - cy) / 2, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        x += rc.right - rc.left + kButtonGap;
+    }
+    // The labels paint their text anew in the bar's picture.
+    InvalidateRect(nullptr, TRUE);
 }
 
 void CFindDialog::EnableSearchButton()

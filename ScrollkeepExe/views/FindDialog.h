@@ -6,8 +6,10 @@
 // A tree selection presets category and item (5056). The store comes from SetData.
 //
 // Looks: the bar's background picture (bitmap 147) behind black labels, picture buttons for
-// restore and backup, and the search button's picture with its caption over it. A missing picture
-// leaves that part with the system's look.
+// restore and backup, and the search button's picture with its caption over it; the results
+// button wears the same picture widened to its caption. The row is laid out at creation: each
+// label as wide as its text, just before its control, the buttons centred on the row. Captions
+// and labels have 12-pixel characters. A missing picture leaves that part with the system's look.
 //
 // Created by the main frame; UI thread only.
 #pragma once
@@ -45,6 +47,7 @@ public:
     const WinKit::CBitmapButton& GetRestoreButton() const noexcept { return m_btnRestore; }
     const WinKit::CBitmapButton& GetBackupButton() const noexcept { return m_btnBackup; }
     const CSkinBitmapButton& GetSearchButton() const noexcept { return m_btnSearch; }
+    const CSkinBitmapButton& GetResultsButton() const noexcept { return m_btnResults; }
     const CSkinLabel& GetLabel(int i) const { return m_lblLabels[i]; }
 
     BEGIN_MSG_MAP(CFindDialog)
@@ -75,11 +78,14 @@ private:
     void FillGroups();
     LRESULT OnShowResults(WORD, WORD, HWND, BOOL& bHandled);
     LRESULT OnForwardButton(WORD, WORD wID, HWND, BOOL& bHandled);
+    void SetUpResultsButton();
+    void LayOutRow();
 
     WinKit::CBitmapButton m_btnRestore;
     WinKit::CBitmapButton m_btnBackup;
     CSkinLabel m_lblLabels[3];
     CSkinBitmapButton m_btnSearch;
+    CSkinBitmapButton m_btnResults;
     CTipComboBox m_cmbCategory;
     CTipComboBox m_cmbItem;
     WinKit::CContainedWindow m_edtSearch;

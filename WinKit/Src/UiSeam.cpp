@@ -12,7 +12,12 @@ class CPlatformSeam final : public IUiSeam {
 public:
     int ShowMessageBox(HWND hWndOwner, LPCWSTR pszText, LPCWSTR pszCaption, UINT uType) override
     {
-        return ::MessageBoxW(hWndOwner, pszText, pszCaption, uType);
+        const int nAnswer = ::MessageBoxW(hWndOwner, pszText, pszCaption, uType);
+        // A box that the quit message ended was not answered: whatever it asked is cancelled.
+        MSG msg;
+        if (::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
+            return IDCANCEL;
+        return nAnswer;
     }
     BOOL ShowOpenFileDialog(OPENFILENAMEW* pOfn) override { return ::GetOpenFileNameW(pOfn); }
     BOOL ShowSaveFileDialog(OPENFILENAMEW* pOfn) override { return ::GetSaveFileNameW(pOfn); }

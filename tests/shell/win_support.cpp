@@ -1,5 +1,9 @@
 #include "win_support.h"
 
+#include <commctrl.h>
+
+#include <cwchar>
+
 #include <sqlite3.h>
 
 #include "HgOptions.h"
@@ -379,6 +383,156 @@ int RecordingSeam::ShowMessageBox(HWND hWndOwner, LPCWSTR pszText, LPCWSTR pszCa
             uType};
     m_boxes.push_back(box);
     return m_onBox ? m_onBox(box) : IDOK;
+}
+
+}  // namespace shelltest
+
+namespace shelltest {
+
+namespace {
+
+struct DescendantSearch {
+    const wchar_t* pszClass;
+    HWND hFound;
+};
+
+BOOL CALLBACK FindDescendantProc(HWND hWnd, LPARAM lParam)
+{
+    auto* pSearch = reinterpret_cast<DescendantSearch*>(lParam);
+    wchar_t sz[64] = {};
+    ::GetClassNameW(hWnd, sz, 64);
+    if (wcscmp(sz, pSearch->pszClass) == 0) {
+        pSearch->hFound = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+HWND FindDescendant(HWND hParent, const wchar_t* pszClass)
+{
+    DescendantSearch search = {pszClass, nullptr};
+    ::EnumChildWindows(hParent, FindDescendantProc, reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
+std::vector<CStringW> RemoteTreeTexts(HWND hTree)
+{
+    std::vector<CStringW> texts;
+    DWORD dwProcessId = 0;
+    ::GetWindowThreadProcessId(hTree, &dwProcessId);
+    HANDLE hProcess = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE,
+                                    FALSE, dwProcessId);
+    if (hProcess == nullptr)
+        return texts;
+    const SIZE_T cchText = 512;
+    const SIZE_T cbBlock = sizeof(TVITEMW) + cchText * sizeof(wchar_t);
+    BYTE* pRemote = static_cast<BYTE*>(
+        ::VirtualAllocEx(hProcess, nullptr, cbBlock, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (pRemote != nullptr) {
+        std::vector<HTREEITEM> stack;
+        HTREEITEM hRoot = reinterpret_cast<HTREEITEM>(
+            ::SendMessageW(hTree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        for (HTREEITEM h = hRoot; h != nullptr;) {
+            TVITEMW item = {};
+            item.mask = TVIF_TEXT | TVIF_HANDLE;
+            item.hItem = h;
+            item.pszText = reinterpret_cast<LPWSTR>(pRemote + sizeof(TVITEMW));
+            item.cchTextMax = static_cast<int>(cchText);
+            wchar_t szText[cchText] = {};
+            if (::WriteProcessMemory(hProcess, pRemote, &item, sizeof(item), nullptr) &&
+                ::SendMessageW(hTree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(pRemote)) &&
+                ::ReadProcessMemory(hProcess, pRemote + sizeof(TVITEMW), szText,
+                                    sizeof(szText) - sizeof(wchar_t), nullptr)) {
+                texts.push_back(szText);
+            }
+            // Depth first: the first child, else the next sibling of this item or of an ancestor.
+            HTREEITEM hNext = reinterpret_cast<HTREEITEM>(
+                ::SendMessageW(hTree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(h)));
+            if (hNext != nullptr) {
+                stack.push_back(h);
+            } else {
+                for (;;) {
+                    hNext = reinterpret_cast<HTREEITEM>(::SendMessageW(
+                        hTree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(h)));
+                    if (hNext != nullptr || stack.empty())
+                        break;
+                    h = stack.back();
+                    stack.pop_back();
+                }
+            }
+            h = hNext;
+        }
+        ::VirtualFreeEx(hProcess, pRemote, 0, MEM_RELEASE);
+    }
+    ::CloseHandle(hProcess);
+    return texts;
+}
+
+CStringW WriteScript(const CStringW& strFolder, const wchar_t* pszName, const std::string& strUtf8)
+{
+    const CStringW strPath = strFolder + pszName;
+    HANDLE h = ::CreateFileW(strPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        DWORD dw = 0;
+        ::WriteFile(h, strUtf8.data(), static_cast<DWORD>(strUtf8.size()), &dw, nullptr);
+        ::CloseHandle(h);
+    }
+    return strPath;
+}
+
+ClientSimRun RunClientSim(const CStringW& strArguments, DWORD dwTimeoutMs)
+{
+    ClientSimRun run;
+    CStringW strExe(SK_CLIENTSIM_EXE);
+    strExe.Replace(L'/', L'\\');
+    // Standard output goes to a file of its own, read when the program has ended.
+    wchar_t szTemp[MAX_PATH], szOut[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, szTemp);
+    ::GetTempFileNameW(szTemp, L"csm", 0, szOut);
+    SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+    HANDLE hOut = ::CreateFileW(szOut, GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hOut == INVALID_HANDLE_VALUE)
+        return run;
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = hOut;
+    si.hStdError = hOut;
+    si.hStdInput = nullptr;
+    CStringW strLine = L"\"" + strExe + L"\" " + strArguments;
+    PROCESS_INFORMATION pi = {};
+    const BOOL bStarted = ::CreateProcessW(strExe, strLine.GetBuffer(), nullptr, nullptr, TRUE,
+                                           CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    strLine.ReleaseBuffer();
+    ::CloseHandle(hOut);
+    if (bStarted) {
+        // The simulator's requests are sent to windows of this process too: keep its queue moving.
+        PumpUntil([&pi]() { return ::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; },
+                  dwTimeoutMs);
+        if (::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
+            ::GetExitCodeProcess(pi.hProcess, &run.dwExit);
+        } else {
+            ::TerminateProcess(pi.hProcess, 1);
+            ::WaitForSingleObject(pi.hProcess, 5000);
+        }
+        ::CloseHandle(pi.hThread);
+        ::CloseHandle(pi.hProcess);
+    }
+    HANDLE hIn = ::CreateFileW(szOut, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hIn != INVALID_HANDLE_VALUE) {
+        char buf[4096];
+        DWORD dw = 0;
+        while (::ReadFile(hIn, buf, sizeof(buf), &dw, nullptr) && dw > 0)
+            run.strOutput.append(buf, dw);
+        ::CloseHandle(hIn);
+    }
+    ::DeleteFileW(szOut);
+    return run;
 }
 
 }  // namespace shelltest

@@ -123,3 +123,24 @@ public:
 };
 
 }  // namespace shelltest
+
+namespace shelltest {
+
+// The texts of every item of a tree view of another process, depth first (read through a buffer
+// in that process).
+std::vector<CStringW> RemoteTreeTexts(HWND hTree);
+// The first descendant window of a class.
+HWND FindDescendant(HWND hParent, const wchar_t* pszClass);
+
+// The client simulator program: exit code and what it wrote on standard output (UTF-8).
+struct ClientSimRun {
+    DWORD dwExit = STILL_ACTIVE;
+    std::string strOutput;
+};
+// Runs clientsim.exe with the arguments; dwExit stays STILL_ACTIVE when it did not end in time
+// (it is then ended).
+ClientSimRun RunClientSim(const CStringW& strArguments, DWORD dwTimeoutMs);
+// Writes a UTF-8 script of requests (one a line) into a file of the folder; its full path.
+CStringW WriteScript(const CStringW& strFolder, const wchar_t* pszName, const std::string& strUtf8);
+
+}  // namespace shelltest

@@ -15,6 +15,7 @@
 #include "SearchResultView.h"
 #include "ViewerMessages.h"
 #include "ViewerResources.h"
+#include "SkinControlsLogic.h"
 #include "win_views_support.h"
 
 using namespace viewtest;
@@ -334,6 +335,84 @@ TEST_F(SearchBarTest, TextLengths)
     EXPECT_EQ(1u, m_main.Of(WM_SK_SEARCH_REQUEST).size());
     EXPECT_EQ(128, m_main.m_strRequestText.GetLength());
     EXPECT_FALSE(ButtonEnabled()) << "enabled again when the search ends";
+}
+
+// The letters' own height (the cell without its internal leading) of a font.
+int CharacterHeight(HFONT hFont)
+{
+    HDC hDC = ::GetDC(nullptr);
+    HGDIOBJ hOld = ::SelectObject(hDC, hFont);
+    TEXTMETRICW tm{};
+    ::GetTextMetricsW(hDC, &tm);
+    ::SelectObject(hDC, hOld);
+    ::ReleaseDC(nullptr, hDC);
+    return tm.tmHeight - tm.tmInternalLeading;
+}
+
+RECT RectIn(HWND hParent, HWND hChild)
+{
+    RECT rc{};
+    ::GetWindowRect(hChild, &rc);
+    ::MapWindowPoints(nullptr, hParent, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
+TEST_F(SearchBarTest, LabelsHugTheirControlsAndBothButtonsAreSkinned)
+{
+    const struct {
+        int nLabel;
+        int nControl;
+    } pairs[] = {{1006, 1000}, {1007, 1001}, {1008, 1002}};
+    int xPrevious = 0;
+    for (int i = 0; i < 3; ++i) {
+        const RECT rcLabel = RectIn(m_bar, ::GetDlgItem(m_bar, pairs[i].nLabel));
+        const RECT rcControl = RectIn(m_bar, ::GetDlgItem(m_bar, pairs[i].nControl));
+        EXPECT_GE(rcLabel.left, xPrevious) << "label " << pairs[i].nLabel;
+        EXPECT_LE(rcLabel.right, rcControl.left) << "label " << pairs[i].nLabel;
+        EXPECT_LE(rcControl.left - rcLabel.right, 8) << "label " << pairs[i].nLabel;
+        // The whole text fits in the label's font.
+        const CSkinLabel& label = m_bar.GetLabel(i);
+        LOGFONTW lf = Skin::LabelLogFont(label.GetFace(), label.GetFontHeight(), label.GetStyle());
+        HFONT hFont = ::CreateFontIndirectW(&lf);
+        ASSERT_NE(nullptr, hFont);
+        EXPECT_EQ(12, CharacterHeight(hFont)) << "label " << pairs[i].nLabel;
+        HDC hDC = ::GetDC(nullptr);
+        HGDIOBJ hOld = ::SelectObject(hDC, hFont);
+        SIZE size{};
+        ::GetTextExtentPoint32W(hDC, label.m_strText, label.m_strText.GetLength(), &size);
+        ::SelectObject(hDC, hOld);
+        ::ReleaseDC(nullptr, hDC);
+        ::DeleteObject(hFont);
+        EXPECT_FALSE(label.m_strText.IsEmpty());
+        EXPECT_GE(rcLabel.right - rcLabel.left, size.cx) << "label " << pairs[i].nLabel;
+        xPrevious = rcControl.right;
+    }
+
+    // The two buttons follow in a row, on the same picture, with the same readable caption.
+    const RECT rcSearch = RectIn(m_bar, m_bar.GetSearchButton());
+    const RECT rcResults = RectIn(m_bar, m_bar.GetResultsButton());
+    EXPECT_GE(rcSearch.left, xPrevious);
+    EXPECT_LE(rcSearch.right, rcResults.left);
+    EXPECT_EQ(21, rcResults.bottom - rcResults.top);
+    EXPECT_EQ(rcSearch.top, rcResults.top);
+    for (const CSkinBitmapButton* pButton : {&m_bar.GetSearchButton(), &m_bar.GetResultsButton()}) {
+        ASSERT_NE(nullptr, pButton->m_hWnd);
+        EXPECT_NE(nullptr, pButton->GetImageList());
+        ASSERT_NE(nullptr, pButton->GetTextFont());
+        EXPECT_EQ(12, CharacterHeight(pButton->GetTextFont()));
+        EXPECT_EQ(RGB(255, 255, 255), pButton->GetCurrentTextColor());
+    }
+    int cxImage = 0;
+    int cyImage = 0;
+    ::ImageList_GetIconSize(m_bar.GetResultsButton().GetImageList(), &cxImage, &cyImage);
+    EXPECT_EQ(rcResults.right - rcResults.left, cxImage) << "the picture spans the button";
+
+    // A click on the skinned results button still asks for the results pane.
+    ::SendMessageW(m_bar, WM_COMMAND, MAKEWPARAM(1004, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(m_bar.GetResultsButton().m_hWnd));
+    const std::vector<Received> shown = m_main.Of(WM_SK_TREE_SELECT);
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(static_cast<WPARAM>(kViewSearch), shown[0].wParam);
 }
 
 TEST_F(SearchBarTest, EnterSearchesAndSelectsTheText)

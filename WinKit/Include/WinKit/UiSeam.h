@@ -4,6 +4,8 @@
 // Contract: product code never calls these functions directly; it calls UiSeam().Xxx. Tests put
 // their own implementation in place with CUiSeamOverride (or SetUiSeam) and read what was asked.
 // The seam is process-wide and meant to be switched only while no window is busy with it.
+// A message box that the quit message ends answers IDCANCEL, whatever its buttons: the program is
+// going, and nothing it asked may run.
 #pragma once
 
 #include <windows.h>

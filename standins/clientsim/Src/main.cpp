@@ -1,6 +1,7 @@
 // clientsim: plays a script of client requests against a running viewer.
 //
-//   clientsim --owner A-B [--marker TITLE] [--title TITLE] [--timeout MS] [--wait MS] SCRIPT
+//   clientsim --owner A-B [--marker TITLE] [--title TITLE] [--timeout MS] [--wait MS]
+//             [--folder DIR | --db FILE | --no-db] SCRIPT
 //
 // The viewer is found by its class and the marker title (--marker; the title alone is tried too).
 // The simulator's own hidden window is titled with the product text and the owner's ID text
@@ -14,10 +15,14 @@
 //   raw DWDATA FILE            the file's bytes as the payload of any dwData
 // IDs are "A-B", times "YYYY-MM-DD HH:MM:SS", pictures "n,n,...". A line may start with a fault
 // field "!cut=N,declared=N,null,prefix=N,pad=N". Every WM_COPYDATA received is logged on standard
-// output. The client keeps its own history file; this simulator writes none.
+// output.
+//
+// Before each record (person, group, meeting and their typed forms) the simulator writes the
+// message into the owner's database as the client does (ClientDb.h): the database of the program
+// folder --folder, else of the viewer's own folder, or the file --db. --no-db writes nothing.
 //
 // Exit codes: 0 every request taken; 2 no viewer; 3 a request not taken in time; 4 no reply to a
-// picture request; 5 a script or argument error.
+// picture request; 5 a script or argument error; 6 the owner's database could not be written.
 #include <windows.h>
 
 #include <cstdio>
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include "BX_Utf8.h"
+#include "ClientDb.h"
 #include "ClientSim.h"
 
 using namespace clientsim;
@@ -150,7 +156,8 @@ void LogReceived(const ClientWindow& wnd, size_t nFrom)
 
 int wmain(int argc, wchar_t** argv)
 {
-    std::wstring strOwner, strMarker, strTitle, strScript;
+    std::wstring strOwner, strMarker, strTitle, strScript, strFolder, strDb;
+    bool bNoDb = false;
     DWORD dwTimeout = 5000, dwWait = 10000;
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
@@ -166,7 +173,11 @@ int wmain(int argc, wchar_t** argv)
         else if (a == L"--wait" && bHasValue)
             dwWait = static_cast<DWORD>(std::wcstoul(argv[++i], nullptr, 10));
         else if (a == L"--no-db")
-            continue;
+            bNoDb = true;
+        else if (a == L"--folder" && bHasValue)
+            strFolder = argv[++i];
+        else if (a == L"--db" && bHasValue)
+            strDb = argv[++i];
         else if (strScript.empty() && a.rfind(L"--", 0) != 0)
             strScript = a;
         else {
@@ -176,7 +187,8 @@ int wmain(int argc, wchar_t** argv)
     }
     Id owner;
     if (strScript.empty() || !ParseId(strOwner, owner)) {
-        Out(L"usage: clientsim --owner A-B [--marker TITLE] [--title TITLE] [--timeout MS] SCRIPT");
+        Out(L"usage: clientsim --owner A-B [--marker TITLE] [--title TITLE] [--timeout MS] "
+            L"[--wait MS] [--folder DIR | --db FILE | --no-db] SCRIPT");
         return 5;
     }
     if (strTitle.empty())
@@ -198,6 +210,23 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     Out(L"viewer found");
+    HistoryFile history;
+    // Opened at the first record: a session of open requests only needs no database.
+    auto openHistory = [&](std::wstring& strError) {
+        if (history.IsOpen())
+            return true;
+        std::wstring strPath = strDb;
+        if (strPath.empty()) {
+            const std::wstring strFrom =
+                strFolder.empty() ? ProgramFolderOfWindow(hViewer) : strFolder;
+            if (strFrom.empty()) {
+                strError = L"the viewer's program folder is not known (give --folder or --db)";
+                return false;
+            }
+            strPath = DatabasePathOf(strFrom, owner);
+        }
+        return history.Open(strPath, owner, strError);
+    };
 
     std::string strLine;
     int nLine = 0;
@@ -274,6 +303,14 @@ int wmain(int argc, wchar_t** argv)
             if (bTyped)
                 dwData += 6;
             payload = RecordPayload(dwData, msg);
+            if (bOk && !bNoDb) {
+                std::wstring strError;
+                if (!openHistory(strError) || !history.Write(dwData, msg, strError)) {
+                    Out(L"error: line " + std::to_wstring(nLine) + L": database: " + strError);
+                    return 6;
+                }
+                Out(L"written line " + std::to_wstring(nLine));
+            }
         }
         if (!bOk) {
             Out(L"error: line " + std::to_wstring(nLine) + L": cannot read the request");
