@@ -313,9 +313,10 @@ int CHistoryDB::CreateTables(const char* pszOwnerIdText)
         if (pszSql != nullptr) {
             rc = m_conn.Exec(pszSql);
         } else {
-            rc = m_conn.Exec(SqlF("Insert into tblSysInfo(IDVer, idOwner, NewVer, memo) Values(%d, '%s', "
-                            "0, '%s');",
-                            kSchemaVersion, pszOwnerIdText, kMemoText));
+            rc = m_conn.Exec(
+                SqlF("Insert into tblSysInfo(IDVer, idOwner, NewVer, memo) Values(%d, '%s', "
+                     "0, '%s');",
+                     kSchemaVersion, pszOwnerIdText, kMemoText));
         }
         if (rc != SQLITE_OK) {
             RollbackTransaction();
@@ -330,8 +331,8 @@ int CHistoryDB::SetNewVer(const CUserID& owner, char value)
     CLockGuard guard(m_conn.Lock());
     CStringA strOwner;
     owner.FormatToA(strOwner);
-    return m_conn.Exec(SqlF("Update tblSysInfo Set NewVer='%d' where idOwner='%s'", static_cast<int>(value),
-                    static_cast<const char*>(strOwner)));
+    return m_conn.Exec(SqlF("Update tblSysInfo Set NewVer='%d' where idOwner='%s'",
+                            static_cast<int>(value), static_cast<const char*>(strOwner)));
 }
 
 namespace {
@@ -778,8 +779,8 @@ int CHistoryDB::Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRec
         m_strSetAside.Empty();
         ::InterlockedExchange(&m_nDamaged, 0);
         m_owner = owner;
-        nResult = OpenLocked(owner, mapPeers, arrMeetings, mapGroups, pbRebuildDays,
-                             bCheckPassword, pszPassword, bLoadCaches, bNotify);
+        nResult = OpenLocked(owner, mapPeers, arrMeetings, mapGroups, pbRebuildDays, bCheckPassword,
+                             pszPassword, bLoadCaches, bNotify);
         if (m_conn.Handle() != nullptr) {
             CLockGuard searchGuard(m_searchLock);
             m_strSearchPath = m_strPath;

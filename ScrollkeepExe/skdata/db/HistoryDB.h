@@ -417,9 +417,9 @@ private:
     CStringW m_strFolder;
     CStringW m_strSearchPath;  // the file the search connection may open; "" while not open
     CUserID m_owner;
-    volatile LONG m_nDamaged;           // marked damaged in this run
-    CStringW m_strDamageMark;           // the mark file's path while an owner's history is open
-    CStringW m_strSetAside;             // the file the last Open set aside, until taken
+    volatile LONG m_nDamaged;  // marked damaged in this run
+    CStringW m_strDamageMark;  // the mark file's path while an owner's history is open
+    CStringW m_strSetAside;    // the file the last Open set aside, until taken
     mutable BX_CriticalSection m_searchLock;  // the search connection
 };
 

@@ -256,19 +256,19 @@ void FreeGroupDayMap(CGroupDayMap& map)
 
 }  // namespace HistoryDBDetail
 
-void HistoryDBDetail::CountPageRows(CHistoryConnection& db, const char* pszTable, const char* pszWhere,
-                                    int& nCount, int& nMaxIndexID)
+void HistoryDBDetail::CountPageRows(CHistoryConnection& db, const char* pszTable,
+                                    const char* pszWhere, int& nCount, int& nMaxIndexID)
 {
     long long llCount = 0, llMax = 0;
     bool bRow = false;
     nCount = -1;
-    if (db.QueryInt(SqlF("select count(*) from %s where %s;", pszTable, pszWhere),
-                                   llCount, bRow) == SQLITE_OK &&
+    if (db.QueryInt(SqlF("select count(*) from %s where %s;", pszTable, pszWhere), llCount, bRow) ==
+            SQLITE_OK &&
         bRow) {
         nCount = static_cast<int>(llCount);
     }
-    if (db.QueryInt(SqlF("select max(IndexID) from %s where %s;", pszTable, pszWhere), llMax, bRow) !=
-        SQLITE_OK) {
+    if (db.QueryInt(SqlF("select max(IndexID) from %s where %s;", pszTable, pszWhere), llMax,
+                    bRow) != SQLITE_OK) {
         llMax = 0;
     }
     nMaxIndexID = static_cast<int>(llMax);

@@ -41,9 +41,8 @@ int CHistoryDB::LoadP2PMergeItems(const CUserID& peer, BX_Array<CP2PMsgItem>& it
         return kBadName;
     }
     CStmt stmt;
-    int rc = m_conn.Prepare(stmt,
-                         SqlF("select %s from %s order by IndexID;", kP2PRowColumns,
-                              static_cast<const char*>(strTable)));
+    int rc = m_conn.Prepare(stmt, SqlF("select %s from %s order by IndexID;", kP2PRowColumns,
+                                       static_cast<const char*>(strTable)));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -67,9 +66,9 @@ int CHistoryDB::LoadMeetConvAll(const CUserID& initiator, BX_List<CConvMsgRecord
         return kBadName;
     }
     CStmt stmt;
-    int rc = m_conn.Prepare(stmt,
-                         SqlF("select %s, MeetID from %s order by SendTime ASC, IndexID ASC;",
-                              kConvRowColumns, static_cast<const char*>(strTable)));
+    int rc =
+        m_conn.Prepare(stmt, SqlF("select %s, MeetID from %s order by SendTime ASC, IndexID ASC;",
+                                  kConvRowColumns, static_cast<const char*>(strTable)));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -91,7 +90,8 @@ int CHistoryDB::CountP2PMsgs(const CUserID& peer, int& nCount)
     }
     long long llCount = 0;
     bool bRow = false;
-    int rc = m_conn.QueryInt(SqlF("select count(*) from %s;", static_cast<const char*>(strTable)), llCount, bRow);
+    int rc = m_conn.QueryInt(SqlF("select count(*) from %s;", static_cast<const char*>(strTable)),
+                             llCount, bRow);
     if (rc == SQLITE_OK) {
         nCount = static_cast<int>(llCount);
     }
@@ -132,5 +132,5 @@ int CHistoryDB::EnsureMeetConvTable(const CUserID& initiator)
         return kBadName;
     }
     return m_conn.Exec(SqlF("Create Table IF Not Exists %s(%s);",
-                                static_cast<const char*>(strTable), kMeetConvColumns));
+                            static_cast<const char*>(strTable), kMeetConvColumns));
 }

@@ -48,7 +48,8 @@ bool CHistoryDB::IsMeetingGone(const CUserID& initiator, int nMeetID)
 {
     CLockGuard guard(m_conn.Lock());
     CStringA strId, strTable;
-    if (!TableIdText(initiator, strId) || !MeetConvTable(initiator, strTable) || m_conn.Handle() == nullptr) {
+    if (!TableIdText(initiator, strId) || !MeetConvTable(initiator, strTable) ||
+        m_conn.Handle() == nullptr) {
         return false;
     }
     const CStringA strMatch = IntMatch("MeetID", nMeetID);

@@ -138,7 +138,6 @@ void CHistoryDB::WriteDamageMark(const CStringW& strFolder, const CUserID& owner
     WriteMarkFile(strFolder + strOwner + kDamageMarkSuffix);
 }
 
-
 bool CHistoryDB::IsMarkedDamaged() const
 {
     if (m_nDamaged != 0) {
@@ -446,7 +445,8 @@ int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& n
                 // Kept as read (bound, never part of the statement): the merge's owner check
                 // refuses it, whether it names another owner or nothing that reads as an ID.
                 CStmt update;
-                if (update.Prepare(target.m_conn.Handle(), "Update tblSysInfo Set idOwner=?;") == SQLITE_OK) {
+                if (update.Prepare(target.m_conn.Handle(), "Update tblSysInfo Set idOwner=?;") ==
+                    SQLITE_OK) {
                     const CStringA strNamed = ColumnTextA(stmt, 0);
                     sqlite3_bind_text(update, 1, strNamed, strNamed.GetLength(), SQLITE_TRANSIENT);
                     update.Step();
@@ -494,9 +494,10 @@ int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& n
             target.EnsureMeetConvTable(id);
         } else if (eKind == kGroupConv) {
             target.m_conn.Exec(SqlF("Create Table IF Not Exists %s(%s);",
-                                  static_cast<const char*>(strName), kGroupConvColumns));
+                                    static_cast<const char*>(strName), kGroupConvColumns));
         }
-        const int nCopied = CopyReadableRows(m_conn.Handle(), target.m_conn.Handle(), strName, FormOf(eKind));
+        const int nCopied =
+            CopyReadableRows(m_conn.Handle(), target.m_conn.Handle(), strName, FormOf(eKind));
         if (nCopied <= 0) {
             continue;
         }
@@ -512,16 +513,18 @@ int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& n
     for (int i = 0; i < peersWithRows.GetSize(); ++i) {
         CStringA strId;
         TableIdText(peersWithRows[i], strId);
-        target.m_conn.Exec(SqlF("insert or ignore into tblIDAlias(UserID, UserAlias, HaveP2p) "
-                              "values('%s', '%s', '1');",
-                              static_cast<const char*>(strId), static_cast<const char*>(strId)));
+        target.m_conn.Exec(
+            SqlF("insert or ignore into tblIDAlias(UserID, UserAlias, HaveP2p) "
+                 "values('%s', '%s', '1');",
+                 static_cast<const char*>(strId), static_cast<const char*>(strId)));
         target.m_conn.Exec(SqlF("update tblIDAlias set HaveP2p='1' where UserID='%s';",
-                              static_cast<const char*>(strId)));
+                                static_cast<const char*>(strId)));
     }
     for (int i = 0; i < groupsWithRows.GetSize(); ++i) {
-        target.m_conn.Exec(SqlF("insert or ignore into tblGroups(GrpID, GrpName, Memo) "
-                              "values(%d, '%d', NULL);",
-                              groupsWithRows[i], groupsWithRows[i]));
+        target.m_conn.Exec(
+            SqlF("insert or ignore into tblGroups(GrpID, GrpName, Memo) "
+                 "values(%d, '%d', NULL);",
+                 groupsWithRows[i], groupsWithRows[i]));
     }
     rc = target.CommitTransaction();
     target.Close();

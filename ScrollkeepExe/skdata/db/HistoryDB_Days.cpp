@@ -135,9 +135,8 @@ BX_DateTimeEx& LastTimeOfDay(CHistoryConnection& db, BX_DateTimeEx& out, BX_Date
     out.m_Time = 0;
     CStmt stmt;
     if (pszTable == nullptr ||
-        db.Prepare(stmt,
-                    SqlF("select max(SendTime) from %s where %s;", pszTable,
-                         static_cast<const char*>(DayRange(day)))) != SQLITE_OK ||
+        db.Prepare(stmt, SqlF("select max(SendTime) from %s where %s;", pszTable,
+                              static_cast<const char*>(DayRange(day)))) != SQLITE_OK ||
         stmt.Step() != SQLITE_ROW) {
         return out;
     }
@@ -163,7 +162,7 @@ int CHistoryDB::InsertP2PDate(BX_DateEx day, const CUserIDArray& ids)
         return SQLITE_OK;
     }
     return m_conn.Exec(SqlF("Insert into tblP2PDate(P2PDate, ListUserIDs) values(%u, '%s');",
-                         static_cast<unsigned>(day.m_nDays), static_cast<const char*>(strList)));
+                            static_cast<unsigned>(day.m_nDays), static_cast<const char*>(strList)));
 }
 
 int CHistoryDB::UpdateP2PDate(BX_DateEx day, const CUserIDArray& ids)
@@ -172,11 +171,11 @@ int CHistoryDB::UpdateP2PDate(BX_DateEx day, const CUserIDArray& ids)
     CStringA strList;
     AppendIDList(strList, ids);
     if (strList.IsEmpty()) {
-        return m_conn.Exec(SqlF("delete from tblP2PDate where P2PDate = %u;",
-                                    static_cast<unsigned>(day.m_nDays)));
+        return m_conn.Exec(
+            SqlF("delete from tblP2PDate where P2PDate = %u;", static_cast<unsigned>(day.m_nDays)));
     }
     return m_conn.Exec(SqlF("Update tblP2PDate set  ListUserIDs = '%s' where P2PDate = %u;",
-                         static_cast<const char*>(strList), static_cast<unsigned>(day.m_nDays)));
+                            static_cast<const char*>(strList), static_cast<unsigned>(day.m_nDays)));
 }
 
 int CHistoryDB::InsertGroupDate(BX_DateEx day, const BX_Array<int>& groups)
@@ -186,7 +185,7 @@ int CHistoryDB::InsertGroupDate(BX_DateEx day, const BX_Array<int>& groups)
         return SQLITE_OK;
     }
     return m_conn.Exec(SqlF("insert into tblGroupDate(GroupDate, ListGroupIDs) values(%d,'%s');",
-                         day.m_nDays, static_cast<const char*>(JoinNumbers(groups, false))));
+                            day.m_nDays, static_cast<const char*>(JoinNumbers(groups, false))));
 }
 
 int CHistoryDB::UpdateGroupDate(BX_DateEx day, const BX_Array<int>& groups)
@@ -194,11 +193,11 @@ int CHistoryDB::UpdateGroupDate(BX_DateEx day, const BX_Array<int>& groups)
     CLockGuard guard(m_conn.Lock());
     if (groups.GetSize() == 0) {
         return m_conn.Exec(SqlF("delete from tblGroupDate where GroupDate = %u;",
-                                    static_cast<unsigned>(day.m_nDays)));
+                                static_cast<unsigned>(day.m_nDays)));
     }
     return m_conn.Exec(SqlF("Update tblGroupDate set  ListGroupIDs = '%s' where GroupDate = %u;",
-                         static_cast<const char*>(JoinNumbers(groups, false)),
-                         static_cast<unsigned>(day.m_nDays)));
+                            static_cast<const char*>(JoinNumbers(groups, false)),
+                            static_cast<unsigned>(day.m_nDays)));
 }
 
 int CHistoryDB::ClearP2PDates()
@@ -258,9 +257,8 @@ int CHistoryDB::RebuildP2PDates(CP2PDayMap& mapDays, CPeerMap& mapPeers)
             continue;
         }
         CStmt stmt;
-        if (m_conn.Prepare(stmt,
-                        SqlF("select SendTime from %s", static_cast<const char*>(strTable))) !=
-            SQLITE_OK) {
+        if (m_conn.Prepare(stmt, SqlF("select SendTime from %s",
+                                      static_cast<const char*>(strTable))) != SQLITE_OK) {
             continue;  // no table: nothing to index
         }
         int nLastDay = -1;
@@ -293,7 +291,7 @@ int CHistoryDB::RebuildP2PDates(CP2PDayMap& mapDays, CPeerMap& mapPeers)
         strList.Empty();
         AppendIDList(strList, *pIds);
         rc = m_conn.Exec(SqlF("Insert into tblP2PDate(P2PDate, ListUserIDs) values(%u, '%s,');",
-                                  nDay, static_cast<const char*>(strList)));
+                              nDay, static_cast<const char*>(strList)));
     }
     if (rc != SQLITE_OK) {
         RollbackTransaction();
@@ -337,8 +335,7 @@ bool CHistoryDB::RebuildGroupDates(CGroupMap& mapGroups, CGroupDayMap& mapDays, 
         mapGroups.GetNextAssoc(pos, nKey, pGroup);
         int nGroup = static_cast<int>(nKey);
         CStmt stmt;
-        if (m_conn.Prepare(stmt, SqlF("select SendTime from tblGrpConv%d;", nGroup)) !=
-            SQLITE_OK) {
+        if (m_conn.Prepare(stmt, SqlF("select SendTime from tblGrpConv%d;", nGroup)) != SQLITE_OK) {
             continue;
         }
         int nLastDay = -1;
@@ -367,8 +364,8 @@ bool CHistoryDB::RebuildGroupDates(CGroupMap& mapGroups, CGroupDayMap& mapDays, 
         BX_Array<int>* pGroups = nullptr;
         mapDays.GetNextAssoc(pos, day, pGroups);
         rc = m_conn.Exec(SqlF("Insert into tblGroupDate(GroupDate,ListGroupIDs) values(%u, '%s');",
-                           static_cast<unsigned>(day.m_nDays),
-                           static_cast<const char*>(JoinNumbers(*pGroups, true))));
+                              static_cast<unsigned>(day.m_nDays),
+                              static_cast<const char*>(JoinNumbers(*pGroups, true))));
     }
     if (rc != SQLITE_OK) {
         RollbackTransaction();

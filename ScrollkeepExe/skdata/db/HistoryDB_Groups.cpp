@@ -14,9 +14,8 @@ namespace HistoryDBDetail {
 int WriteGroupMemo(CHistoryConnection& db, int nGroup, const CStringW& strMemo)
 {
     CStmt stmt;
-    int rc = db.Prepare(stmt,
-                         SqlF("Update tblGroups Set memo=? where %s;",
-                              static_cast<const char*>(IntMatch("GrpID", nGroup))));
+    int rc = db.Prepare(stmt, SqlF("Update tblGroups Set memo=? where %s;",
+                                   static_cast<const char*>(IntMatch("GrpID", nGroup))));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -45,9 +44,9 @@ int InsertGroupRow(CHistoryConnection& db, const char* pszSqlHead, const CUserID
     CStringA strSender;
     sender.FormatToA(strSender);
     CStmt stmt;
-    int rc = db.Prepare(stmt,
-        SqlF(pszSqlHead, static_cast<const char*>(strSender),
-             static_cast<const char*>(ReceiverText(receiver)), static_cast<const char*>(strTime)));
+    int rc = db.Prepare(stmt, SqlF(pszSqlHead, static_cast<const char*>(strSender),
+                                   static_cast<const char*>(ReceiverText(receiver)),
+                                   static_cast<const char*>(strTime)));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -109,8 +108,8 @@ int CHistoryDB::AddGroup(int nGroup, const CStringW& strName)
         return 0;
     }
     CStmt stmt;
-    int rc = m_conn.Prepare(stmt,
-                         SqlF("Insert Into tblGroups(GrpID, GrpName) Values(%d, ?);", nGroup));
+    int rc =
+        m_conn.Prepare(stmt, SqlF("Insert Into tblGroups(GrpID, GrpName) Values(%d, ?);", nGroup));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -132,9 +131,8 @@ int CHistoryDB::RenameGroup(int nGroup, const CStringW& strName)
     CStringA strUtf8;
     CStringWToUtf8(strUtf8, strName);
     CStmt stmt;
-    int rc = m_conn.Prepare(stmt,
-                         SqlF("Update tblGroups set GrpName = ? where %s;",
-                              static_cast<const char*>(IntMatch("GrpID", nGroup))));
+    int rc = m_conn.Prepare(stmt, SqlF("Update tblGroups set GrpName = ? where %s;",
+                                       static_cast<const char*>(IntMatch("GrpID", nGroup))));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -197,7 +195,7 @@ bool CHistoryDB::IsGroupConvEmpty(int nGroup)
     bool bRow = false;
     CStringA strTable = SqlF("tblGrpConv%d", nGroup);
     if (m_conn.QueryInt(SqlF("Select count(*) from %s", static_cast<const char*>(strTable)),
-                     llCount, bRow) == SQLITE_OK) {
+                        llCount, bRow) == SQLITE_OK) {
         return llCount == 0;
     }
     // A missing table holds nothing; any other failure must not let a caller drop the group.
@@ -208,8 +206,7 @@ int CHistoryDB::LoadGroupConvByDay(BX_List<CConvMsgRecord>& list, int nGroup, in
 {
     CLockGuard guard(m_conn.Lock());
     list.RemoveAll();
-    CStringA strSql =
-        SqlF("select %s from tblGrpConv%d", kConvRowColumns, nGroup);
+    CStringA strSql = SqlF("select %s from tblGrpConv%d", kConvRowColumns, nGroup);
     if (nDay != 0) {
         strSql += " where " + DayRange(BX_DateEx(nDay));
     }
@@ -242,8 +239,9 @@ int CHistoryDB::LoadGroupConvPage(BX_List<CConvMsgRecord>& list, CGroupPageQuery
         AppendRows(m_conn,
                    SqlF("select %s from tblGrpConv%d where %s and IndexID <= %d order by SendTime "
                         "desc, IndexID desc limit %d offset %d;",
-                        kConvRowColumns, q.m_nGrpID, static_cast<const char*>(DayRange(BX_DateEx(q.m_nDay))),
-                        q.m_nMaxIndexID, kHistoryPageSize, nOffset < 0 ? 0 : nOffset),
+                        kConvRowColumns, q.m_nGrpID,
+                        static_cast<const char*>(DayRange(BX_DateEx(q.m_nDay))), q.m_nMaxIndexID,
+                        kHistoryPageSize, nOffset < 0 ? 0 : nOffset),
                    list, ReadConvRow);
     } else {
         AppendRows(m_conn,
@@ -261,9 +259,7 @@ int CHistoryDB::LoadGroupConv(int nGroup, BX_List<CConvMsgItem>& list, BYTE tag)
     int nStep = SQLITE_OK;
     // The receiver is read as well: a merge that writes these rows back must not lose it.
     AppendRows(
-        m_conn,
-        SqlF("select %s from tblGrpConv%d;", kConvRowColumns, nGroup),
-        list,
+        m_conn, SqlF("select %s from tblGrpConv%d;", kConvRowColumns, nGroup), list,
         [tag](sqlite3_stmt* pStmt, CConvMsgItem& item) {
             ReadConvRow(pStmt, item);
             item.m_byOrigin = tag;
@@ -277,8 +273,8 @@ int CHistoryDB::LoadGroupConvAll(int nGroup, BX_Array<CConvMsgItem>& items, BYTE
     CLockGuard guard(m_conn.Lock());
     items.SetSize(0);
     CStmt stmt;
-    int rc = m_conn.Prepare(stmt,
-        SqlF("select %s from tblGrpConv%d;", kConvItemNoIndexColumns, nGroup));
+    int rc =
+        m_conn.Prepare(stmt, SqlF("select %s from tblGrpConv%d;", kConvItemNoIndexColumns, nGroup));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -295,7 +291,7 @@ int CHistoryDB::SearchGroupConv(int nGroup, const wchar_t* pszPattern,
                                 BX_Array<CSearchResult>& results)
 {
     return SearchRows(SqlF("select %s from tblGrpConv%d", kSearchRowColumns, nGroup), false,
-        pszPattern, results, SEARCH_HIT_GROUP, nGroup, 0, false);
+                      pszPattern, results, SEARCH_HIT_GROUP, nGroup, 0, false);
 }
 
 int CHistoryDB::TruncateGroupConv(int nGroup, int nLastIndex)
@@ -308,7 +304,7 @@ int CHistoryDB::DeleteGroupConvByDay(int nGroup, BX_DateEx day)
 {
     CLockGuard guard(m_conn.Lock());
     return m_conn.Exec(SqlF("delete from tblGrpConv%d where %s;", nGroup,
-                                static_cast<const char*>(DayRange(day))));
+                            static_cast<const char*>(DayRange(day))));
 }
 
 int CHistoryDB::DeleteGroup(int nGroup)
@@ -319,7 +315,7 @@ int CHistoryDB::DeleteGroup(int nGroup)
     }
     BeginTransaction();
     m_conn.Exec(SqlF("delete from tblGroups where %s;",
-                         static_cast<const char*>(IntMatch("GrpID", nGroup))));
+                     static_cast<const char*>(IntMatch("GrpID", nGroup))));
     int rc = m_conn.Exec(SqlF("drop table tblGrpConv%d;", nGroup));
     int rcCommit = CommitTransaction();
     return rcCommit != SQLITE_OK ? rcCommit : rc;
@@ -329,9 +325,8 @@ int CHistoryDB::GetGroupMemo(int nGroup, CStringW& strMemo)
 {
     CLockGuard guard(m_conn.Lock());
     CStmt stmt;
-    int rc = m_conn.Prepare(stmt,
-                         SqlF("select Memo from tblGroups where %s;",
-                              static_cast<const char*>(IntMatch("GrpID", nGroup))));
+    int rc = m_conn.Prepare(stmt, SqlF("select Memo from tblGroups where %s;",
+                                       static_cast<const char*>(IntMatch("GrpID", nGroup))));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -351,10 +346,10 @@ int CHistoryDB::InsertSms(const CStringW& strSendNumber, const CStringW& strRecv
         return -1;
     }
     CStmt stmt;
-    int rc = m_conn.Prepare(stmt,
-                         SqlF("Insert into tblSMSInfo(SendMobieID, RecvMobieID, MsgType, SendTime, "
-                              "MsgContent) values(?, ?, '%d', '%s', ?);",
-                              bSent ? 1 : 0, static_cast<const char*>(TimeText(time))));
+    int rc = m_conn.Prepare(
+        stmt, SqlF("Insert into tblSMSInfo(SendMobieID, RecvMobieID, MsgType, SendTime, "
+                   "MsgContent) values(?, ?, '%d', '%s', ?);",
+                   bSent ? 1 : 0, static_cast<const char*>(TimeText(time))));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -368,7 +363,8 @@ int CHistoryDB::InsertSms(const CStringW& strSendNumber, const CStringW& strRecv
 int CHistoryDB::DeleteSmsByDay(BX_DateEx day)
 {
     CLockGuard guard(m_conn.Lock());
-    return m_conn.Exec(SqlF("Delete from tblSMSInfo where %s;", static_cast<const char*>(DayRange(day))));
+    return m_conn.Exec(
+        SqlF("Delete from tblSMSInfo where %s;", static_cast<const char*>(DayRange(day))));
 }
 
 int CHistoryDB::DeleteAllSms()
@@ -389,15 +385,15 @@ int CHistoryDB::LoadSmsByDay(BX_DateEx day, BX_List<CSmsRecord>& list)
 int CHistoryDB::LoadAllSms(BX_List<CSmsRecord>& list)
 {
     CLockGuard guard(m_conn.Lock());
-    return AppendRows(
-        m_conn, SqlF("Select %s from tblSMSInfo;", kSmsRowColumns), list, ReadSmsRow);
+    return AppendRows(m_conn, SqlF("Select %s from tblSMSInfo;", kSmsRowColumns), list, ReadSmsRow);
 }
 
 int CHistoryDB::LoadSmsContent(CSmsRecord& sms)
 {
     CLockGuard guard(m_conn.Lock());
     CStmt stmt;
-    int rc = m_conn.Prepare(stmt, SqlF("Select MsgContent from tblSMSInfo where IndexID = %d;", sms.m_nIndexID));
+    int rc = m_conn.Prepare(
+        stmt, SqlF("Select MsgContent from tblSMSInfo where IndexID = %d;", sms.m_nIndexID));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -414,11 +410,11 @@ int CHistoryDB::InsertDepartment(const CDepInfo& dep)
     CStringA strUsers;
     AppendIDList(strUsers, dep.m_arrUsers);
     CStmt stmt;
-    int rc = m_conn.Prepare(stmt,
-                         SqlF("Insert Into tblDepInfo(DepID, DepName, ParentDepID,DepUsers,"
-                              "DepNodeIDs) Values(%d, ?, %d, '%s', '%s');",
-                              dep.m_nDepID, dep.m_nParentDepID, static_cast<const char*>(strUsers),
-                              static_cast<const char*>(JoinUnsigned(dep.m_arrNodeIDs))));
+    int rc = m_conn.Prepare(
+        stmt, SqlF("Insert Into tblDepInfo(DepID, DepName, ParentDepID,DepUsers,"
+                   "DepNodeIDs) Values(%d, ?, %d, '%s', '%s');",
+                   dep.m_nDepID, dep.m_nParentDepID, static_cast<const char*>(strUsers),
+                   static_cast<const char*>(JoinUnsigned(dep.m_arrNodeIDs))));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -429,15 +425,15 @@ int CHistoryDB::InsertDepartment(const CDepInfo& dep)
 int CHistoryDB::SetDepParent(int nDep, int nParent)
 {
     CLockGuard guard(m_conn.Lock());
-    return m_conn.Exec(SqlF("Update tblDepInfo set  ParentDepID = %d where DepID = %d;", nParent, nDep));
+    return m_conn.Exec(
+        SqlF("Update tblDepInfo set  ParentDepID = %d where DepID = %d;", nParent, nDep));
 }
 
 int CHistoryDB::SetDepName(int nDep, const CStringW& strName)
 {
     CLockGuard guard(m_conn.Lock());
     CStmt stmt;
-    int rc =
-        m_conn.Prepare(stmt, SqlF("Update tblDepInfo set DepName = ? where DepID='%d'", nDep));
+    int rc = m_conn.Prepare(stmt, SqlF("Update tblDepInfo set DepName = ? where DepID='%d'", nDep));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -453,14 +449,14 @@ int CHistoryDB::SetDepUsers(int nDep, const CUserIDArray& users)
     CStringA strUsers;
     AppendIDList(strUsers, users);
     return m_conn.Exec(SqlF("Update tblDepInfo set  DepUsers = '%s' where DepID = %d;",
-                                static_cast<const char*>(strUsers), nDep));
+                            static_cast<const char*>(strUsers), nDep));
 }
 
 int CHistoryDB::SetDepNodeIDs(int nDep, const BX_Array<int>& nodes)
 {
     CLockGuard guard(m_conn.Lock());
     return m_conn.Exec(SqlF("Update tblDepInfo set  DepNodeIDs = '%s' where DepID = %d;",
-                                static_cast<const char*>(JoinUnsigned(nodes)), nDep));
+                            static_cast<const char*>(JoinUnsigned(nodes)), nDep));
 }
 
 // ---- Pictures ----------------------------------------------------------------------------------
@@ -471,8 +467,8 @@ int CHistoryDB::GetBmpPath(int nIndex, CStringW& strPath)
     strPath.Empty();
     CStmt stmt;
     if (m_conn.Prepare(stmt,
-                    SqlF("Select BmpstrPathContent from tblstrPahtForBmp where IndexID = %d;",
-                         nIndex)) != SQLITE_OK) {
+                       SqlF("Select BmpstrPathContent from tblstrPahtForBmp where IndexID = %d;",
+                            nIndex)) != SQLITE_OK) {
         return 1;
     }
     if (stmt.Step() != SQLITE_ROW) {

@@ -63,7 +63,8 @@ int DropOrKeep(CHistoryConnection& db, const char* pszTable, const char* pszKeep
     for (int n = 2; db.TableExists(strName) && n < 1000; ++n) {
         strName = SqlF("%s%d", pszKeepName, n);
     }
-    return db.Exec(SqlF("ALTER TABLE %s RENAME TO %s;", pszTable, static_cast<const char*>(strName)));
+    return db.Exec(
+        SqlF("ALTER TABLE %s RENAME TO %s;", pszTable, static_cast<const char*>(strName)));
 }
 
 }  // namespace
@@ -91,9 +92,8 @@ int CHistoryDB::LoadAliasesWithLastTime(CPeerMap& mapPeers)
             continue;
         }
         CStmt stmt;
-        rc = m_conn.Prepare(stmt,
-                         SqlF("select SendTime from %s order by IndexID desc limit 1;",
-                              static_cast<const char*>(strTable)));
+        rc = m_conn.Prepare(stmt, SqlF("select SendTime from %s order by IndexID desc limit 1;",
+                                       static_cast<const char*>(strTable)));
         if (rc != SQLITE_OK) {
             continue;  // no table: the last time stays empty
         }
@@ -183,9 +183,9 @@ int CHistoryDB::LoadGroups(const CUserID& owner, CGroupMap& mapGroups)
         mapGroups.GetNextAssoc(pos, nKey, pGroup);
         CStmt last;
         rc = m_conn.Prepare(last,
-                         SqlF("select SendTime from tblGrpConv where %s order by IndexID desc "
-                              "limit 1;",
-                              static_cast<const char*>(IntMatch("GrpID", pGroup->m_nGrpID))));
+                            SqlF("select SendTime from tblGrpConv where %s order by IndexID desc "
+                                 "limit 1;",
+                                 static_cast<const char*>(IntMatch("GrpID", pGroup->m_nGrpID))));
         if (rc != SQLITE_OK) {
             continue;
         }
@@ -205,9 +205,10 @@ int CHistoryDB::LoadMeetings(const CUserID& owner, BX_Array<CMeetRecord>& arrMee
     CLockGuard guard(m_conn.Lock());
     arrMeetings.SetSize(0);
     CStmt stmt;
-    int rc = m_conn.Prepare(stmt,
-                         "Select IndexID, InitiatorID, MeetID, TimeStart, Attendees from tblMeets "
-                         "order by TimeStart ASC, IndexID ASC;");
+    int rc =
+        m_conn.Prepare(stmt,
+                       "Select IndexID, InitiatorID, MeetID, TimeStart, Attendees from tblMeets "
+                       "order by TimeStart ASC, IndexID ASC;");
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -270,7 +271,8 @@ int CHistoryDB::LoadDepartments(CDepMap& mapDeps, const CUserID& owner)
 {
     CLockGuard guard(m_conn.Lock());
     CStmt stmt;
-    int rc = m_conn.Prepare(stmt, "select DepID, ParentDepID, DepUsers, DepNodeIDs, DepName from tblDepInfo;");
+    int rc = m_conn.Prepare(
+        stmt, "select DepID, ParentDepID, DepUsers, DepNodeIDs, DepName from tblDepInfo;");
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -355,8 +357,8 @@ bool CHistoryDB::MigrateMeetings(BX_List<COldMeetInfo>& listOld, BX_Array<CMeetR
         return false;
     }
     if (m_conn.Exec("Create Table tblMeets(IndexID INTEGER PRIMARY KEY,InitiatorID varchar[64] NOT "
-                 "NULL,\t\tMeetID unsigned INTEGER,TimeStart time,TimeEnd time, Attendees "
-                 "varchar[10240], Memo vchar[1024]);") != SQLITE_OK) {
+                    "NULL,\t\tMeetID unsigned INTEGER,TimeStart time,TimeEnd time, Attendees "
+                    "varchar[10240], Memo vchar[1024]);") != SQLITE_OK) {
         return false;
     }
     arrMeetings.SetSize(0);
@@ -396,8 +398,8 @@ bool CHistoryDB::MigrateMeetings(BX_List<COldMeetInfo>& listOld, BX_Array<CMeetR
         if (!initiators.Contains(meeting.m_idInitiator)) {
             initiators.Add(meeting.m_idInitiator);
             // A table that exists already takes the rows as well.
-            m_conn.Exec(SqlF("Create Table %s(%s);", static_cast<const char*>(strTable),
-                                 kMeetConvColumns));
+            m_conn.Exec(
+                SqlF("Create Table %s(%s);", static_cast<const char*>(strTable), kMeetConvColumns));
         }
         BeginTransaction();
         for (POSITION p = msgs.GetHeadPosition(); p != nullptr;) {
@@ -456,7 +458,7 @@ bool CHistoryDB::MigrateGroupConv(CGroupMap& mapGroups)
         }
         CStringA strTable = SqlF("tblGrpConv%d", nGroup);
         if (m_conn.Exec(SqlF("Create Table %s(%s);", static_cast<const char*>(strTable),
-                                 kGroupConvColumns)) != SQLITE_OK &&
+                             kGroupConvColumns)) != SQLITE_OK &&
             !m_conn.TableExists(strTable)) {
             continue;  // no table for it: the rows stay in the old table
         }
@@ -469,11 +471,11 @@ bool CHistoryDB::MigrateGroupConv(CGroupMap& mapGroups)
             CStringA strSender;
             msg.m_idSender.FormatToA(strSender);
             CStmt stmt;
-            int rc = m_conn.Prepare(stmt,
-                SqlF("Insert into %s(SenderID, RecvID, SendTime, MsgContent) "
-                     "values('%s', '', '%s', ?);",
-                     static_cast<const char*>(strTable), static_cast<const char*>(strSender),
-                     static_cast<const char*>(TimeText(msg.m_dtSend))));
+            int rc = m_conn.Prepare(
+                stmt, SqlF("Insert into %s(SenderID, RecvID, SendTime, MsgContent) "
+                           "values('%s', '', '%s', ?);",
+                           static_cast<const char*>(strTable), static_cast<const char*>(strSender),
+                           static_cast<const char*>(TimeText(msg.m_dtSend))));
             if (rc == SQLITE_OK) {
                 BindContent(stmt, 1, msg.m_strMsgContent);
                 rc = stmt.Step() == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;

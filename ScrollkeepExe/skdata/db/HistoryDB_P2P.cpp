@@ -33,8 +33,8 @@ int Utf8CutLength(const CStringA& str, int nMax)
     return n;
 }
 
-int InsertP2PRow(CHistoryConnection& db, const CUserID& sender, const CUserID& peer, const CStringA& time,
-                 const wchar_t* pszContent, int nType)
+int InsertP2PRow(CHistoryConnection& db, const CUserID& sender, const CUserID& peer,
+                 const CStringA& time, const wchar_t* pszContent, int nType)
 {
     CStringA strTable;
     if (!PeerTable(peer, strTable)) {
@@ -45,7 +45,8 @@ int InsertP2PRow(CHistoryConnection& db, const CUserID& sender, const CUserID& p
     // One statement per table with bound values: a run of rows of one peer (the legacy import's
     // blocks, a merge's rewrite) prepares it once.
     int rc = SQLITE_OK;
-    sqlite3_stmt* pStmt = db.Reusable(SqlF("Insert into %s (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);",
+    sqlite3_stmt* pStmt = db.Reusable(
+        SqlF("Insert into %s (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);",
              static_cast<const char*>(strTable)),
         rc);
     if (pStmt == nullptr) {
@@ -74,7 +75,8 @@ const char kSearchRowColumns[] = "IndexID, SenderID, SendTime, MsgContent";
 
 // kP2PHeadColumns, the first four columns of every person-table read; shared by the full records
 // and the merge's items.
-template <typename TRow> void ReadP2PHead(sqlite3_stmt* pStmt, TRow& rec)
+template <typename TRow>
+void ReadP2PHead(sqlite3_stmt* pStmt, TRow& rec)
 {
     rec.m_nIndexID = sqlite3_column_int(pStmt, 0);
     rec.m_idSender = ColumnID(pStmt, 1);
@@ -176,9 +178,10 @@ int CHistoryDB::CreateP2PTable(const CUserID& peer)
     if (!PeerTable(peer, strTable)) {
         return kBadName;
     }
-    return m_conn.Exec(SqlF("Create Table %s (IndexID integer PRIMARY KEY, SenderID "
-                         "varchar[64], \t\tSendTime time, MsgType char[1], MsgContent blob);",
-                         static_cast<const char*>(strTable)));
+    return m_conn.Exec(
+        SqlF("Create Table %s (IndexID integer PRIMARY KEY, SenderID "
+             "varchar[64], \t\tSendTime time, MsgType char[1], MsgContent blob);",
+             static_cast<const char*>(strTable)));
 }
 
 int CHistoryDB::DropP2PTable(const CUserID& peer)
@@ -237,7 +240,7 @@ int CHistoryDB::GetP2PMsgCount(const CUserID& peer)
     long long llCount = 0;
     bool bRow = false;
     if (m_conn.QueryInt(SqlF("Select count(*) from %s", static_cast<const char*>(strTable)),
-                     llCount, bRow) != SQLITE_OK) {
+                        llCount, bRow) != SQLITE_OK) {
         return 0;
     }
     return static_cast<int>(llCount);
@@ -253,7 +256,7 @@ bool CHistoryDB::HasP2PMessages(const CUserID& peer)
     long long llCount = 0;
     bool bRow = false;
     if (m_conn.QueryInt(SqlF("select count(*) from %s", static_cast<const char*>(strTable)),
-                     llCount, bRow) != SQLITE_OK) {
+                        llCount, bRow) != SQLITE_OK) {
         return true;
     }
     return llCount > 0;
@@ -288,10 +291,7 @@ int CHistoryDB::LoadP2PPage(BX_List<CP2PMsgRecord>& list, CP2PPageQuery& query)
     }
     const char* pszTable = strTable;
     if (q.m_nDay == 0) {
-        AppendRows(
-            m_conn,
-            SqlF("select %s from %s;", kP2PRowColumns, pszTable),
-            list, ReadP2PRow);
+        AppendRows(m_conn, SqlF("select %s from %s;", kP2PRowColumns, pszTable), list, ReadP2PRow);
         return list.GetCount();
     }
     CStringA strRange = DayRange(BX_DateEx(q.m_nDay));
@@ -306,8 +306,8 @@ int CHistoryDB::LoadP2PPage(BX_List<CP2PMsgRecord>& list, CP2PPageQuery& query)
     AppendRows(m_conn,
                SqlF("select %s from %s where %s and IndexID <= %d order by SendTime desc, IndexID "
                     "desc limit %d offset %d;",
-                    kP2PRowColumns, pszTable, static_cast<const char*>(strRange), q.m_nMaxIndexID, kHistoryPageSize,
-                    nOffset < 0 ? 0 : nOffset),
+                    kP2PRowColumns, pszTable, static_cast<const char*>(strRange), q.m_nMaxIndexID,
+                    kHistoryPageSize, nOffset < 0 ? 0 : nOffset),
                list, ReadP2PRow);
     return list.GetCount();
 }
@@ -320,9 +320,8 @@ int CHistoryDB::LoadP2PHeaders(const CUserID& peer, BX_Array<CP2PMsgItem>& items
         return -1;
     }
     CStmt stmt;
-    if (m_conn.Prepare(stmt,
-                    SqlF("select %s from %s", kP2PHeadColumns,
-                         static_cast<const char*>(strTable))) != SQLITE_OK) {
+    if (m_conn.Prepare(stmt, SqlF("select %s from %s", kP2PHeadColumns,
+                                  static_cast<const char*>(strTable))) != SQLITE_OK) {
         return -1;
     }
     int rc;
@@ -343,9 +342,8 @@ int CHistoryDB::LoadP2PContents(const CUserID& peer, BX_Array<CP2PMsgItem>& item
         return 0;
     }
     CStmt stmt;
-    if (m_conn.Prepare(stmt,
-                    SqlF("select IndexID,MsgContent from %s where  IndexID=?1",
-                         static_cast<const char*>(strTable))) != SQLITE_OK) {
+    if (m_conn.Prepare(stmt, SqlF("select IndexID,MsgContent from %s where  IndexID=?1",
+                                  static_cast<const char*>(strTable))) != SQLITE_OK) {
         return 0;
     }
     for (int i = 0; i < items.GetSize(); ++i) {
@@ -371,7 +369,7 @@ int CHistoryDB::DeleteP2PByDay(BX_DateEx day, const CUserID& peer)
         return kBadName;
     }
     return m_conn.Exec(SqlF("delete from %s where %s;", static_cast<const char*>(strTable),
-                                static_cast<const char*>(DayRange(day))));
+                            static_cast<const char*>(DayRange(day))));
 }
 
 int CHistoryDB::SearchP2P(const CUserID& peer, const wchar_t* pszPattern,
@@ -381,11 +379,10 @@ int CHistoryDB::SearchP2P(const CUserID& peer, const wchar_t* pszPattern,
     if (!PeerTable(peer, strTable)) {
         return 0;
     }
-    return SearchRows(SqlF("select %s from %s", kSearchRowColumns,
-                               static_cast<const char*>(strTable)),
-                          false, pszPattern, results, SEARCH_HIT_PERSON,
-                          static_cast<int>(peer.GetPart1()), static_cast<int>(peer.GetPart2()),
-                          false);
+    return SearchRows(
+        SqlF("select %s from %s", kSearchRowColumns, static_cast<const char*>(strTable)), false,
+        pszPattern, results, SEARCH_HIT_PERSON, static_cast<int>(peer.GetPart1()),
+        static_cast<int>(peer.GetPart2()), false);
 }
 
 // ---- Peer list -------------------------------------------------------------------------------
@@ -400,10 +397,10 @@ int CHistoryDB::InsertAlias(const CUserID& id, const CStringW& strAlias, BOOL bH
     CStringA strUtf8;
     CStringWToUtf8(strUtf8, strAlias);
     CStmt stmt;
-    int rc = m_conn.Prepare(stmt,
-                         SqlF("Insert into tblIDAlias(UserID, UserAlias, HaveP2p) values('%s', ?, "
-                              "'%d');",
-                              static_cast<const char*>(strId), bHaveP2P ? 1 : 0));
+    int rc = m_conn.Prepare(
+        stmt, SqlF("Insert into tblIDAlias(UserID, UserAlias, HaveP2p) values('%s', ?, "
+                   "'%d');",
+                   static_cast<const char*>(strId), bHaveP2P ? 1 : 0));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -419,8 +416,8 @@ int CHistoryDB::SetHaveP2P(const CUserID& id, BOOL bHave)
     if (!TableIdText(id, strId)) {
         return kBadName;
     }
-    return m_conn.Exec(SqlF("update tblIDAlias set HaveP2p = '%d' where UserID='%s'",
-                                bHave ? 1 : 0, static_cast<const char*>(strId)));
+    return m_conn.Exec(SqlF("update tblIDAlias set HaveP2p = '%d' where UserID='%s'", bHave ? 1 : 0,
+                            static_cast<const char*>(strId)));
 }
 
 int CHistoryDB::SetAlias(const CUserID& id, const CStringW& strAlias)
@@ -431,9 +428,8 @@ int CHistoryDB::SetAlias(const CUserID& id, const CStringW& strAlias)
         return kBadName;
     }
     CStmt stmt;
-    int rc = m_conn.Prepare(stmt,
-                         SqlF("update tblIDAlias set UserAlias = ? where UserID='%s'",
-                              static_cast<const char*>(strId)));
+    int rc = m_conn.Prepare(stmt, SqlF("update tblIDAlias set UserAlias = ? where UserID='%s'",
+                                       static_cast<const char*>(strId)));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -452,7 +448,7 @@ int CHistoryDB::RemovePeer(const CUserID& id)
     BeginTransaction();
     m_conn.Exec(SqlF("drop table tbl%s;", static_cast<const char*>(strId)));
     m_conn.Exec(SqlF("update tblIDAlias set HaveP2p = '0' where UserID='%s';",
-                         static_cast<const char*>(strId)));
+                     static_cast<const char*>(strId)));
     return CommitTransaction();
 }
 
@@ -470,15 +466,15 @@ int CHistoryDB::AddMeeting(const CUserID& initiator, unsigned int uMeetID)
     }
     BX_DateTimeEx now;
     now.SetTimeT(::time(nullptr));
-    int rc = m_conn.Exec(SqlF("Insert into tblMeets(InitiatorID,MeetID,TimeStart) Values('%s', "
-                                  "%u, '%s');",
-                                  static_cast<const char*>(strId), uMeetID,
-                                  static_cast<const char*>(TimeText(now))));
+    int rc = m_conn.Exec(
+        SqlF("Insert into tblMeets(InitiatorID,MeetID,TimeStart) Values('%s', "
+             "%u, '%s');",
+             static_cast<const char*>(strId), uMeetID, static_cast<const char*>(TimeText(now))));
     if (rc != SQLITE_OK) {
         return rc;
     }
     return m_conn.Exec(SqlF("Create Table IF Not Exists tblMConv%s(%s);",
-                                static_cast<const char*>(strId), kMeetConvColumns));
+                            static_cast<const char*>(strId), kMeetConvColumns));
 }
 
 int CHistoryDB::InsertMeeting(const CMeetRecord& meeting, BOOL bNew)
@@ -509,7 +505,7 @@ int CHistoryDB::InsertMeeting(const CMeetRecord& meeting, BOOL bNew)
     int rc = m_conn.Exec(strSql);
     if (rc == SQLITE_OK && bNew) {
         return m_conn.Exec(SqlF("Create Table IF Not Exists tblMConv%s(%s);",
-                                    static_cast<const char*>(strId), kMeetConvColumns));
+                                static_cast<const char*>(strId), kMeetConvColumns));
     }
     return rc;
 }
@@ -529,10 +525,10 @@ int CHistoryDB::DeleteMeeting(const CUserID& initiator, int nMeetID)
     }
     BeginTransaction();
     m_conn.Exec(SqlF("delete from tblMeets where InitiatorID = '%s' and %s;",
-                         static_cast<const char*>(strId),
-                         static_cast<const char*>(IntMatch("MeetID", nMeetID))));
+                     static_cast<const char*>(strId),
+                     static_cast<const char*>(IntMatch("MeetID", nMeetID))));
     m_conn.Exec(SqlF("delete from tblMConv%s where %s;", static_cast<const char*>(strId),
-                         static_cast<const char*>(IntMatch("MeetID", nMeetID))));
+                     static_cast<const char*>(IntMatch("MeetID", nMeetID))));
     return CommitTransaction();
 }
 
@@ -632,8 +628,8 @@ int CHistoryDB::LoadMeetConvPage(BX_List<CConvMsgRecord>& list, CMeetPageQuery& 
     AppendRows(m_conn,
                SqlF("select %s from %s where %s and IndexID <= %d order by SendTime desc, IndexID "
                     "desc limit %d offset %d;",
-                    kConvRowColumns, pszTable, static_cast<const char*>(strMatch), q.m_nMaxIndexID, kHistoryPageSize,
-                    nOffset < 0 ? 0 : nOffset),
+                    kConvRowColumns, pszTable, static_cast<const char*>(strMatch), q.m_nMaxIndexID,
+                    kHistoryPageSize, nOffset < 0 ? 0 : nOffset),
                list, ReadConvRow);
     return list.GetCount();
 }
@@ -650,6 +646,5 @@ int CHistoryDB::SearchMeetConv(const CUserID& initiator, int nDay, const wchar_t
     if (nDay != 0) {
         strSql += " where\t\t\t" + DayRange(BX_DateEx(nDay));
     }
-    return SearchRows(strSql, nDay != 0, pszPattern, results, SEARCH_HIT_MEETING,
-                          nTarget, 0, true);
+    return SearchRows(strSql, nDay != 0, pszPattern, results, SEARCH_HIT_MEETING, nTarget, 0, true);
 }

@@ -23,14 +23,13 @@ void CScrollkeepData::ReleaseInstance()
 }
 
 CScrollkeepData::CScrollkeepData()
-    : m_lstSms(10),
-      m_lstSmsDays(10),
-      m_bRebuildDays(false),
+    : m_bRebuildDays(false),
       m_bTreeBusy(0),
       m_bNoGroups(0),
       m_bNoDbWrite(0),
       m_nTimeRange(-1),
-      m_nLanguage(1)
+      m_nLanguage(1),
+      m_lstSms(10)
 {
     std::wmemset(m_szLegacyFolder, L'\0', MAX_PATH);
     // The maps start with the small default table; the big caches get room for many entries.
