@@ -57,6 +57,20 @@ typedef BX_HashMap<UINT, CDepInfo*> CDepMap;         // DepID -> department
 typedef BX_HashMap<UINT, CUserIDArray*> CP2PDayMap;  // day number -> peers with messages
 typedef BX_HashMap<BX_DateEx, BX_Array<int>*> CGroupDayMap;  // day -> groups with messages
 
+// Deletes the values of a map that owns them and empties it.
+template <class KEY, class T>
+void FreeOwnedValues(BX_HashMap<KEY, T*>& map)
+{
+    POSITION pos = map.GetStartPosition();
+    while (pos != nullptr) {
+        KEY key;
+        T* pValue = nullptr;
+        map.GetNextAssoc(pos, key, pValue);
+        delete pValue;
+    }
+    map.RemoveAll();
+}
+
 // One row of the older layout's tblMeets (read only by the migration).
 class COldMeetInfo {
 public:

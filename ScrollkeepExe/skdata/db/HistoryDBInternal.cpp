@@ -232,26 +232,12 @@ CStringW FromAnsi(const char* psz)
 
 void FreeDayMap(CP2PDayMap& map)
 {
-    POSITION pos = map.GetStartPosition();
-    while (pos != nullptr) {
-        UINT nDay = 0;
-        CUserIDArray* pIds = nullptr;
-        map.GetNextAssoc(pos, nDay, pIds);
-        delete pIds;
-    }
-    map.RemoveAll();
+    FreeOwnedValues(map);
 }
 
 void FreeGroupDayMap(CGroupDayMap& map)
 {
-    POSITION pos = map.GetStartPosition();
-    while (pos != nullptr) {
-        BX_DateEx day;
-        BX_Array<int>* pGroups = nullptr;
-        map.GetNextAssoc(pos, day, pGroups);
-        delete pGroups;
-    }
-    map.RemoveAll();
+    FreeOwnedValues(map);
 }
 
 }  // namespace HistoryDBDetail

@@ -265,23 +265,10 @@ bool AllBackupRowsPresent(CHistoryDB& db, const CUserID& peer,
 // ---- Owned maps ---------------------------------------------------------------------------------
 
 template <class T>
-void FreeOwnedMap(BX_HashMap<UINT, T*>& map)
-{
-    POSITION pos = map.GetStartPosition();
-    while (pos != nullptr) {
-        UINT nKey = 0;
-        T* pValue = nullptr;
-        map.GetNextAssoc(pos, nKey, pValue);
-        delete pValue;
-    }
-    map.RemoveAll();
-}
-
-template <class T>
 class COwnedMapGuard {
 public:
     explicit COwnedMapGuard(BX_HashMap<UINT, T*>& map) : m_map(map) {}
-    ~COwnedMapGuard() { FreeOwnedMap(m_map); }
+    ~COwnedMapGuard() { FreeOwnedValues(m_map); }
     COwnedMapGuard(const COwnedMapGuard&) = delete;
     COwnedMapGuard& operator=(const COwnedMapGuard&) = delete;
 
