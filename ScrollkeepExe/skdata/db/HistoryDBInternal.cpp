@@ -79,7 +79,31 @@ CStringA DayRange(BX_DateEx day)
 
 CStringA TimeText(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond)
 {
-    return SqlF("%04u-%02u-%02u %02u:%02u:%02u", nYear, nMonth, nDay, nHour, nMinute, nSecond);
+    // The digits written here: the legacy import and the merges write one per row, and the
+    // formatter cost more than the rest of the row. Values the fixed widths cannot hold take the
+    // formatter's path (the same text).
+    const int parts[6] = {nYear, nMonth, nDay, nHour, nMinute, nSecond};
+    bool bFixed = nYear >= 0 && nYear <= 9999;
+    for (int i = 1; i < 6 && bFixed; ++i) {
+        bFixed = parts[i] >= 0 && parts[i] <= 99;
+    }
+    if (!bFixed) {
+        return SqlF("%04u-%02u-%02u %02u:%02u:%02u", nYear, nMonth, nDay, nHour, nMinute, nSecond);
+    }
+    char buf[19];
+    buf[0] = static_cast<char>('0' + nYear / 1000);
+    buf[1] = static_cast<char>('0' + nYear / 100 % 10);
+    int n = 2;
+    const char separators[6] = {0, '-', '-', ' ', ':', ':'};
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) {
+            buf[n++] = separators[i];
+        }
+        const int v = i == 0 ? nYear % 100 : parts[i];
+        buf[n++] = static_cast<char>('0' + v / 10);
+        buf[n++] = static_cast<char>('0' + v % 10);
+    }
+    return CStringA(buf, n);
 }
 
 CStringA TimeText(const BX_DateTimeEx& time)

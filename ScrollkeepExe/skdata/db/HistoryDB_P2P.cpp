@@ -45,10 +45,10 @@ int InsertP2PRow(CHistoryConnection& db, const CUserID& sender, const CUserID& p
     // One statement per table with bound values: a run of rows of one peer (the legacy import's
     // blocks, a merge's rewrite) prepares it once.
     int rc = SQLITE_OK;
-    sqlite3_stmt* pStmt = db.Reusable(
-        SqlF("Insert into %s (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);",
-             static_cast<const char*>(strTable)),
-        rc);
+    sqlite3_stmt* pStmt =
+        db.Reusable("Insert into " + strTable +
+                        " (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);",
+                    rc);
     if (pStmt == nullptr) {
         return rc;
     }
