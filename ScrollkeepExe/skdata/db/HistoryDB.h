@@ -29,6 +29,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "BX_CriticalSection.h"
 #include "BX_DateTimeEx.h"
 #include "BX_Plex.h"
@@ -338,6 +341,12 @@ public:
     // Appends every row of the peer's table with its text (IndexID order) and the tag. 0, or the
     // code of the prepare or step that failed (the array then holds what was read before).
     int LoadP2PMergeItems(const CUserID& peer, BX_Array<CP2PMsgItem>& items, BYTE tag);
+    // The peer's rows as bytes, IndexID order: one string per row holding its SenderID, SendTime,
+    // MsgType and MsgContent cells exactly as stored (type, length, bytes). Two tables whose
+    // strings agree hold the same rows. 0, or the code of the prepare or step that failed.
+    int LoadP2PRowBytes(const CUserID& peer, std::vector<std::string>& rows);
+    // The same for the group's message table (SenderID, RecvID, SendTime, MsgContent).
+    int LoadGroupRowBytes(int nGroup, std::vector<std::string>& rows);
     // Row counts that tell a failed query (a missing table included) from an empty table: the
     // code, nCount 0 on failure.
     int CountP2PMsgs(const CUserID& peer, int& nCount);

@@ -3,6 +3,8 @@
 // silently shortened result, so that the merge can leave a table alone rather than rewrite it from
 // half a load.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "HistoryDB.h"
 #include "HistoryDBInternal.h"
@@ -53,6 +55,55 @@ int CHistoryDB::LoadP2PMergeItems(const CUserID& peer, BX_Array<CP2PMsgItem>& it
         items.Add(item);
     }
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+namespace {
+
+// The rows of a table as bytes, IndexID order: one string per row holding each cell as its type,
+// its length and its bytes, so that no two rows that differ come out alike.
+int LoadRowBytes(CHistoryConnection& conn, const char* pszTable, const char* pszColumns,
+                 int nColumns, std::vector<std::string>& rows)
+{
+    CStmt stmt;
+    int rc = conn.Prepare(stmt, SqlF("select %s from %s order by IndexID;", pszColumns, pszTable));
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        std::string row;
+        for (int i = 0; i < nColumns; ++i) {
+            const int nType = sqlite3_column_type(stmt, i);
+            const void* p =
+                nType == SQLITE_BLOB ? sqlite3_column_blob(stmt, i) : sqlite3_column_text(stmt, i);
+            const int nBytes = p != nullptr ? sqlite3_column_bytes(stmt, i) : 0;
+            row.push_back(static_cast<char>(nType));
+            row.append(reinterpret_cast<const char*>(&nBytes), sizeof(nBytes));
+            if (nBytes > 0) {
+                row.append(static_cast<const char*>(p), static_cast<size_t>(nBytes));
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+}  // namespace
+
+int CHistoryDB::LoadP2PRowBytes(const CUserID& peer, std::vector<std::string>& rows)
+{
+    CLockGuard guard(m_conn.Lock());
+    CStringA strTable;
+    if (!PeerTable(peer, strTable)) {
+        return kBadName;
+    }
+    return LoadRowBytes(m_conn, strTable, "SenderID, SendTime, MsgType, MsgContent", 4, rows);
+}
+
+int CHistoryDB::LoadGroupRowBytes(int nGroup, std::vector<std::string>& rows)
+{
+    CLockGuard guard(m_conn.Lock());
+    return LoadRowBytes(m_conn, SqlF("tblGrpConv%d", nGroup),
+                        "SenderID, RecvID, SendTime, MsgContent", 4, rows);
 }
 
 int CHistoryDB::LoadMeetConvAll(const CUserID& initiator, BX_List<CConvMsgRecord>& list,

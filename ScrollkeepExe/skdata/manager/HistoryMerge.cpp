@@ -224,6 +224,32 @@ void ApplyGroupDays(CScrollkeepData& data, int nGroup, const std::vector<int>& c
     }
 }
 
+// True when both files hold the peer's rows with the same bytes in the same order (then the live
+// table holds every backup row). Read outside any write transaction; false when either side
+// cannot be read whole or the backup has no row.
+bool SameP2PRowBytes(CHistoryDB& backup, CHistoryDB& live, const CUserID& peer)
+{
+    std::vector<std::string> backupRows;
+    if (backup.LoadP2PRowBytes(peer, backupRows) != 0 || backupRows.empty()) {
+        return false;
+    }
+    std::vector<std::string> liveRows;
+    liveRows.reserve(backupRows.size());
+    return live.LoadP2PRowBytes(peer, liveRows) == 0 && liveRows == backupRows;
+}
+
+// The same for a group's message table.
+bool SameGroupRowBytes(CHistoryDB& backup, CHistoryDB& live, int nGroup)
+{
+    std::vector<std::string> backupRows;
+    if (backup.LoadGroupRowBytes(nGroup, backupRows) != 0 || backupRows.empty()) {
+        return false;
+    }
+    std::vector<std::string> liveRows;
+    liveRows.reserve(backupRows.size());
+    return live.LoadGroupRowBytes(nGroup, liveRows) == 0 && liveRows == backupRows;
+}
+
 // True when the live table holds every backup row with a valid sender (each live row standing for
 // one backup row), read outside any write transaction. False also when the live rows cannot be
 // read or there are none: the merge's own transaction then decides.
@@ -437,6 +463,11 @@ int CHistoryMerge::MergeP2PHistory(CHistoryDB& backup, const CUserID& peer)
     if (!peer.IsValid()) {
         return -1;
     }
+    // A backup of this history holds the live rows byte for byte: told from the bytes alone,
+    // before any row is counted or made a record.
+    if (SameP2PRowBytes(backup, m_data.m_db, peer)) {
+        return 0;  // nothing to add; the write lock is never taken
+    }
     const int nBackup = backup.GetP2PMsgCount(peer);
     if (nBackup <= 0) {
         return 0;
@@ -609,6 +640,10 @@ void CHistoryMerge::MergeGroupMessages(CGroupMap& mapBackup, CHistoryDB& backup,
             continue;
         }
         const int nGroup = pBackup->m_nGrpID;
+        if (nBackupVersion >= CHistoryDB::kSchemaVersion &&
+            SameGroupRowBytes(backup, m_data.m_db, nGroup)) {
+            continue;  // nothing new, told from the bytes: no write transaction
+        }
         BX_List<CConvMsgItem> listBackup;
         const int rcBackup = nBackupVersion >= CHistoryDB::kSchemaVersion
                                  ? backup.LoadGroupConv(nGroup, listBackup, ORIGIN_BACKUP)
