@@ -4,9 +4,11 @@
 # Writes (or reuses) a sample history for owner 10086-0, starts the viewer the way the client does
 # on an Xvfb display of its own, and plays a scripted client session: a message of a known peer,
 # a message of a new peer, a message of a new group, a meeting message on a new day, opening the
-# known person, and a picture-path request. Saves screenshots before and after under
-# build/x64/demo/client/, prints the simulator's log, then sends the quit request and prints the
-# viewer's exit code.
+# known person, and a picture-path request. The simulator writes each record into the owner's
+# database before it sends it, as the client does, so the new peer, group and meeting day are in
+# the tree during the session and again at the next start. Saves screenshots before and after
+# under build/x64/demo/client/, prints the simulator's log, then sends the quit request and prints
+# the viewer's exit code.
 #
 # The demo's Wine prefix (SK_WINEPREFIX, default wineprefix-demo-client) runs a Wine virtual
 # desktop, so the windows have Wine's own frames and message boxes their captions even though

@@ -77,11 +77,6 @@ HWND CHistoryMainFrame::CreateMainWindow()
     return CreateEx(nullptr, nullptr, dwStyle, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE);
 }
 
-void CHistoryMainFrame::TakeOwnerMutex(WinKit::CHandle&& mutex)
-{
-    m_ownerMutex = std::move(mutex);
-}
-
 // ---- creation ---------------------------------------------------------------------------------
 
 LRESULT CHistoryMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
@@ -267,8 +262,9 @@ LRESULT CHistoryMainFrame::OnEraseBkgnd(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CHistoryMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
-    // The window was the owner's marker; with it goes the owner's mutex.
-    m_ownerMutex.Close();
+    // The window was the owner's marker; its owner lets the owner's mutex go.
+    if (m_pOwner != nullptr)
+        m_pOwner->OnMainFrameDestroyed();
     if (g_hMainWnd == m_hWnd)
         g_hMainWnd = nullptr;
     ::PostQuitMessage(0);

@@ -10,11 +10,11 @@
 // (ClientLink.h, CHistoryMsgReceiver). A delete's follow-up (clearing results, refills, resets,
 // the group-removal broadcast) runs only when the tree or pane answers that something was deleted.
 //
-// Life: created by the login controller after the history is open, which also owns the object
-// and destroys it after the message loop: the client's quit request only ends the loop, so an open
-// box, file dialog or menu ends as cancelled and nothing runs on destroyed views. WM_DESTROY posts
-// the quit message with code 0 and lets go of the owner's single-instance mutex. The destructor
-// releases the data manager.
+// Life: created by the program object (CViewerApp) after the history is open, which also owns the
+// object and destroys it after the message loop: the client's quit request only ends the loop, so
+// an open box, file dialog or menu ends as cancelled and nothing runs on destroyed views.
+// WM_DESTROY posts the quit message with code 0 and tells its owner, which lets the owner's
+// single-instance marker go. The destructor releases the data manager.
 //
 // UI thread only.
 #pragma once
@@ -39,6 +39,16 @@
 #include "WinKit/UpdateUI.h"
 #include "WinNcSkinEx.h"
 
+// What the main window tells the object that made it.
+class IMainFrameOwner {
+public:
+    // The window is being destroyed: it no longer stands for the owner's running viewer.
+    virtual void OnMainFrameDestroyed() noexcept = 0;
+
+protected:
+    ~IMainFrameOwner() = default;
+};
+
 class CHistoryMainFrame : public WinKit::CFrameWindowImpl<CHistoryMainFrame>,
                           public CWinNcSkinEx<CHistoryMainFrame>,
                           public WinKit::CUpdateUI {
@@ -51,8 +61,8 @@ public:
     // Creates the window: no parent, default position and size, title string 106 and menu 106
     // (both replaced during creation).
     HWND CreateMainWindow();
-    // The single-instance mutex of the owner; closed when the window is destroyed.
-    void TakeOwnerMutex(WinKit::CHandle&& mutex);
+    // Told when the window is destroyed; null: nobody.
+    void SetOwner(IMainFrameOwner* pOwner) noexcept { m_pOwner = pOwner; }
 
     void OpenPersonHistory(const CUserID& id);
     void OpenGroupHistory(const CStringW& strGroup);
@@ -246,7 +256,7 @@ private:
     // Shows or hides a bar and sets its check mark; then lays the frame out again.
     void ToggleBar(HWND hWndBar, UINT nID);
 
-    WinKit::CHandle m_ownerMutex;
+    IMainFrameOwner* m_pOwner = nullptr;
     CThemeCommandBar m_CmdBar;
     CFindDialog m_wndFind;
     CHistorySplitter<true> m_wndSplitter;
