@@ -142,8 +142,7 @@ LRESULT CLoginDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     // The labels stand on the face picture: white, in the face named by string 40. Without the
     // picture they stand on the plain dialog colour, where white could not be read.
     const CStringW strFace = ResString(IDS_SK_FONT_FACE);
-    const COLORREF clrLabels =
-        !m_bmpFace.IsNull() ? kLoginTextColor : ::GetSysColor(COLOR_BTNTEXT);
+    const COLORREF clrLabels = !m_bmpFace.IsNull() ? kLoginTextColor : ::GetSysColor(COLOR_BTNTEXT);
     const int nLabelIDs[3] = {IDC_SK_LOGIN_LABEL_1, IDC_SK_LOGIN_LABEL_2, IDC_SK_LOGIN_LABEL_3};
     for (int i = 0; i < 3; ++i) {
         HWND hLabel = GetDlgItem(nLabelIDs[i]);
@@ -291,4 +290,3 @@ void CLoginDlg::CloseAndQuit(int nExitCode)
         DestroyWindow();
     ::PostQuitMessage(nExitCode);
 }
-
