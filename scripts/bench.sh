@@ -5,12 +5,16 @@
 # present), runs every operation of the store and its baseline under Wine, each in a process of its
 # own, prints the table and writes build/bench-results/bench-<time>.csv and .json (and latest.*).
 #
-# Usage: scripts/bench.sh [--regen] [scale...]
+# Usage: scripts/bench.sh [--regen] [scale...] [views]
 #   scales: 1e4 1e5 1e6 legacy (the default: all four), and 1e6-peers (10^6 messages among 20,000
 #   peers, open only: how the open grows with the peers)
 # Environment: SK_BUILD_ROOT (default build/), SK_JOBS (build jobs, default 2), SK_BENCH_RUNS
 # (timed runs per operation; default 7 at 1e4, 5 at 1e5 and for the legacy import, 3 at 1e6),
 # SK_BENCH_OPS (operations to run, default all).
+# views: the history views on the 10^6 history under an Xvfb of their own (skbench_views: tree,
+#   person pane, paging, search-bar preset, delete of all persons, search, a page of long
+#   messages), each beside its baseline; SK_VIEWS_OPS picks operations (default all). Asked
+#   alone, only the views run.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 "$ROOT/scripts/setup.sh"
@@ -22,15 +26,17 @@ resdir="$broot/bench-results"
 jobs=${SK_JOBS:-2}
 
 regen=0
+views=0
 scales=()
 for a in "$@"; do
   case "$a" in
     --regen) regen=1 ;;
+    views) views=1 ;;
     1e4|1e5|1e6|1e6-peers|legacy) scales+=("$a") ;;
     *) echo "usage: $0 [--regen] [1e4|1e5|1e6|1e6-peers|legacy ...]" >&2; exit 2 ;;
   esac
 done
-[ ${#scales[@]} -gt 0 ] || scales=(1e4 1e5 1e6 legacy)
+[ ${#scales[@]} -gt 0 ] || [ $views -eq 1 ] || scales=(1e4 1e5 1e6 legacy)
 
 # ---- Build -----------------------------------------------------------------------------------
 if [ ! -f "$tree/build.ninja" ]; then
@@ -41,6 +47,9 @@ if [ ! -f "$tree/build.ninja" ]; then
 fi
 echo "bench: building skbench and histgen (release)"
 cmake --build "$tree" --target skbench histgen -j "$jobs"
+if [ $views -eq 1 ]; then
+  cmake --build "$tree" --target skbench_views ScrollkeepRes_stage -j "$jobs"
+fi
 skbench="$tree/bench/skbench.exe"
 histgen="$tree/standins/histgen/histgen.exe"
 
@@ -169,8 +178,50 @@ for scale in "${scales[@]}"; do
   done
 done
 
+# ---- Views -------------------------------------------------------------------------------------
+views_txt=""
+if [ $views -eq 1 ]; then
+  generate 1e6
+  dir="$cache/1e6"
+  vcsv="$resdir/views-$stamp.csv"
+  views_txt="$resdir/views-$stamp.txt"
+  res="$tree/stage/Scrollkeep/lang/en-US/ScrollkeepRes.dll"
+  vdisp=$(( 200 + RANDOM % 100 ))
+  Xvfb ":$vdisp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  vxvfb=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$vdisp" ] && break; sleep 0.1; done
+  vruns=${SK_BENCH_RUNS:-3}
+  for op in ${SK_VIEWS_OPS:-tree-build tree-rebuild day paging preset delete-all search page-200-long}; do
+    work="$dir/work-views-$op"
+    for impl in view base; do
+      rm -rf "$work"; mkdir -p "$work"
+      echo "bench: views $op $impl"
+      # Destructive operations copy the history before each run: one timed run is enough.
+      runs=$vruns; warmups=1
+      if [ "$op" = delete-all ]; then runs=1; warmups=0; fi
+      if ! DISPLAY=":$vdisp" wrun "$tree/bench/skbench_views.exe" run --op "$op" --impl "$impl" \
+          --scale 1e6 --source "$(win "$dir/prog")" --work "$(win "$work")" \
+          --params "$(win "$dir")\\params.txt" --owner "$owner" --password "$password" \
+          --res "$(win "$res")" --runs "$runs" --warmups "$warmups" --out "$(win "$vcsv")"; then
+        echo "bench: views $op $impl failed (see the table)"
+        failed=1
+      fi
+    done
+    rm -rf "$work"
+  done
+  kill "$vxvfb" 2>/dev/null || true
+  wrun "$tree/bench/skbench_views.exe" report --in "$(win "$vcsv")" >"$views_txt"
+fi
+
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$txt"
 echo >>"$txt"
+if [ ${#scales[@]} -eq 0 ]; then
+  echo
+  cat "$txt"
+  cat "$views_txt"
+  echo "bench: views results in $views_txt"
+  exit $failed
+fi
 brun report --in "$(win "$csv")" --json "$(win "$json")" >>"$txt"
 echo
 cat "$txt"
@@ -178,4 +229,8 @@ cp "$csv" "$resdir/latest.csv"
 cp "$json" "$resdir/latest.json"
 cp "$txt" "$resdir/latest.txt"
 echo "bench: results in $csv, $json and $txt"
+if [ -n "$views_txt" ]; then
+  cat "$views_txt"
+  echo "bench: views results in $views_txt"
+fi
 exit $failed

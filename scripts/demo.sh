@@ -3,8 +3,11 @@
 # the viewer's program folder and starts the viewer on it the way the client does, under Wine.
 #
 # With a display ($DISPLAY set) the viewer stays open until it is closed. Without one, the script
-# starts its own Xvfb, waits for the main window, saves a screenshot of the screen and prints
-# where it is, then ends the viewer and the Xvfb it started.
+# starts its own Xvfb, waits for the main window, saves a screenshot of the screen, then takes a
+# tour of the message panes (the largest person and page 1, a search for "the" with its first
+# result, the busiest group's day, a meeting with emotions and a picture) through the client
+# simulator's open requests and viewerpilot's clicks, a screenshot after each step, and prints
+# where they are; then it ends the viewer and the Xvfb it started.
 #
 # Safe to run again: set-up and build do only what is missing, the history is reused.
 # Settings: SK_BUILD_ROOT (build trees, default build/), SK_DEMO_OWNER (default 10086-0),
@@ -38,8 +41,9 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" \
     -DSK_SQLITE_DIR="$SK_CACHE/sqlite" >/dev/null
 fi
-echo "demo: building the viewer, its resources and the sample generator"
-cmake --build "$build" -j "${SK_JOBS:-$(nproc)}" --target Scrollkeep ScrollkeepRes_stage histgen
+echo "demo: building the viewer, its resources, the sample generator and the tour's equipment"
+cmake --build "$build" -j "${SK_JOBS:-$(nproc)}" --target Scrollkeep ScrollkeepRes_stage histgen \
+  SkPictureControl clientsim viewerpilot
 
 stage="$build/stage/Scrollkeep"
 viewer="$stage/Scrollkeep.exe"
@@ -90,6 +94,14 @@ else
   wine "$histgen" "$winstage\\" "$owner" "$password" --seed 7 --quiet
 fi
 
+# The message views' emotions and pictures are objects of the animated-picture control: its
+# stand-in is registered in the demo's prefix, as the client's set-up registers the real one.
+pictctrl="$build/standins/PictureControl/SkPictureControl.dll"
+if [ -f "$pictctrl" ]; then
+  WINEDEBUG=-all wine regsvr32 /s "Z:$(printf '%s' "$pictctrl" | tr '/' '\\')" >/dev/null 2>&1 ||
+    echo "demo: the picture control could not be registered; pictures show as text" >&2
+fi
+
 # The client starts the viewer with the owner's ID and its start keyword.
 keyword=plinth
 if [ -f "$stage/scrollkeep.ini" ]; then
@@ -133,3 +145,76 @@ shot="$outdir/scrollkeep-main.png"
 import -display "$DISPLAY" -window root "$shot"
 echo "demo: main window \"$(xdotool getwindowname "$window" 2>/dev/null || true)\" is up"
 echo "demo: screenshot saved to $shot"
+
+# A user's tour of the message panes, each step driven by window messages (viewerpilot) or by the
+# client's open requests (clientsim), each followed by a screenshot: the person with the most
+# messages on its newest page, then its day's first page; a search for a common word; the group
+# with the most messages; a meeting whose messages hold an emotion and a picture.
+read -r tour_person tour_group tour_meeting <<<"$(python3 - "$db" "$stage/lang/zh-CN/emotions.ini" <<'PY'
+import sqlite3, sys
+con = sqlite3.connect(sys.argv[1])
+lines = open(sys.argv[2], "rb").read()[2:].decode("utf-16-le").split("\r\n")
+codes = [c for i in range(1, len(lines) - 2, 3) for c in lines[i + 1].split(" ") if c and c != "/-ur"]
+best = ("", -1)
+for (uid,) in con.execute("select UserID from tblIDAlias where HaveP2p = '1'"):
+    if not uid.isdigit():
+        continue
+    n = con.execute('select count(*) from "tbl%s"' % uid).fetchone()[0]
+    if n > best[1]:
+        best = (uid, n)
+group = ("", -1)
+for (gid,) in con.execute("select GrpID from tblGroups"):
+    try:
+        n = con.execute('select count(*) from "tblGrpConv%d"' % gid).fetchone()[0]
+    except sqlite3.Error:
+        continue
+    if n > group[1]:
+        group = (str(gid), n)
+meeting = ""
+for initiator, meet in con.execute("select InitiatorID, MeetID from tblMeets order by TimeStart desc"):
+    try:
+        texts = [bytes(r[0]).decode("utf-16-le", "replace") for r in con.execute(
+            'select MsgContent from "tblMConv%s" where MeetID = ?' % initiator, (meet,))]
+    except sqlite3.Error:
+        continue
+    joined = "".join(texts)
+    if "/-ur" in joined and any(c in joined for c in codes):
+        meeting = "%s%d" % (initiator, meet)
+        break
+    if not meeting:
+        meeting = "%s%d" % (initiator, meet)
+print(best[0] or "-", group[0] or "-", meeting or "-")
+PY
+)"
+echo "demo: tour: person $tour_person, group $tour_group, meeting $tour_meeting"
+pilot="$build/standins/viewerpilot/viewerpilot.exe"
+clientsim="$build/standins/clientsim/clientsim.exe"
+shot() {
+  sleep 2
+  import -display "$DISPLAY" -window root "$outdir/$1.png"
+  echo "demo: $2: $outdir/$1.png"
+}
+client_open() {
+  printf '%s\t%s\n' "$1" "$2" >"$outdir/open.txt"
+  WINEDEBUG=-all wine "$clientsim" --owner "$owner" "Z:$(printf '%s' "$outdir/open.txt" | tr '/' '\\')" >>"$outdir/tour.log" 2>&1
+}
+pilot() {
+  WINEDEBUG=-all wine "$pilot" "$@" >>"$outdir/tour.log" 2>&1
+}
+: >"$outdir/tour.log"
+if [ "$tour_person" != "-" ] && client_open open-person "$tour_person-0"; then
+  shot person "the largest person, newest page"
+  if pilot page first; then
+    shot person-page1 "its day's first page"
+  else
+    echo "demo: the person's newest day fits one page; the screenshot above is page 1"
+  fi
+fi
+pilot search the && pilot result 0 && shot search "search results of \"the\", the first one shown"
+if [ "$tour_group" != "-" ] && client_open open-group "$tour_group"; then
+  shot group "the group with the most messages, newest day"
+fi
+if [ "$tour_meeting" != "-" ] && client_open open-meeting "$tour_meeting"; then
+  shot meeting "a meeting with emotions and a picture"
+fi
+echo "demo: what the tour did: $outdir/tour.log"

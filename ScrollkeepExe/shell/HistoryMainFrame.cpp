@@ -323,8 +323,7 @@ void CHistoryMainFrame::UpdateMenuStates()
             bPerson = SelectedPersonHasHistory();
             break;
         case kViewMeetingDay:
-            // A selected row of the meeting list comes with the meeting pane.
-            bMeeting = false;
+            bMeeting = IsMeetingRowSelected();
             break;
         case kViewGroup:
             bGroup = true;

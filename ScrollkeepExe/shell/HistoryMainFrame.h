@@ -227,6 +227,9 @@ private:
     void ResetGroupPane(bool bClear);
     void ResetMeetingPane();
     void ClearMeetingPane();
+    // A meeting-day node is selected, meetings exist and the meeting list has a selected row:
+    // when 40018 and 40024 are enabled and act.
+    bool IsMeetingRowSelected();
     // What the frame asks of the panes (through the content view's getters).
     void ClearP2PPane();
     void RefillP2PDates();

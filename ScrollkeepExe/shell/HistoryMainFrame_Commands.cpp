@@ -157,7 +157,9 @@ LRESULT CHistoryMainFrame::OnExportPerson(WORD, WORD, HWND, BOOL&)
 
 LRESULT CHistoryMainFrame::OnExportMeeting(WORD, WORD, HWND, BOOL&)
 {
-    m_wndContent.ExportMeeting();
+    // Acts under the rule that enables it, also when the command comes by another way.
+    if (IsMeetingRowSelected())
+        m_wndContent.ExportMeeting();
     return 0;
 }
 
@@ -256,7 +258,7 @@ LRESULT CHistoryMainFrame::OnDeleteAllPersons(WORD, WORD, HWND, BOOL&)
 
 LRESULT CHistoryMainFrame::OnDeleteMeeting(WORD, WORD, HWND, BOOL&)
 {
-    if (m_wndContent.DeleteMeeting())
+    if (IsMeetingRowSelected() && m_wndContent.DeleteMeeting())
         m_wndContent.ClearSearchResults();
     return 0;
 }

@@ -1,5 +1,7 @@
 // CHistoryMainFrame: what the frame asks of the panes, through the content view's getters.
 #include "HistoryMainFrame.h"
+#include "GroupView.h"
+#include "MeetView.h"
 #include "P2PHistoryView.h"
 #include "PeerListCtrl.h"
 #include "ScrollkeepData.h"
@@ -20,13 +22,57 @@ void CHistoryMainFrame::RefillP2PDates()
         pView->GetByDateView().RefillDates();
 }
 
-void CHistoryMainFrame::RefreshGroupDates() {}
+void CHistoryMainFrame::RefreshGroupDates()
+{
+    if (CGroupView* pView = m_wndContent.GetGroupView(); pView != nullptr && pView->IsWindow())
+        pView->GetByDateView().RefreshDates();
+}
 
-void CHistoryMainFrame::ResetGroupPane(bool) {}
+void CHistoryMainFrame::ResetGroupPane(bool bClear)
+{
+    CGroupView* pView = m_wndContent.GetGroupView();
+    if (pView == nullptr || !pView->IsWindow())
+        return;
+    if (bClear)
+        pView->ClearAll();
+    pView->Reset();
+}
 
-void CHistoryMainFrame::ResetMeetingPane() {}
+void CHistoryMainFrame::ResetMeetingPane()
+{
+    CMeetView* pView = m_wndContent.GetMeetView();
+    if (pView != nullptr && pView->IsWindow()) {
+        // Forced: rows index the meeting array, which may have been rebuilt under the same count.
+        if (!pView->GetMeetList().Fill(nullptr, true)) {
+            pView->ClearList();
+            pView->Reset();
+        }
+    }
+    // Meeting hits point into the array too.
+    if (CScrollkeepData* pData = CScrollkeepData::GetInstance())
+        pData->RemapSearchMeetingHits();
+}
 
-void CHistoryMainFrame::ClearMeetingPane() {}
+void CHistoryMainFrame::ClearMeetingPane()
+{
+    CMeetView* pView = m_wndContent.GetMeetView();
+    if (pView == nullptr || !pView->IsWindow())
+        return;
+    pView->ClearList();
+    pView->Reset();
+}
+
+bool CHistoryMainFrame::IsMeetingRowSelected()
+{
+    if (m_wndTree.GetSelectedKind() != kViewMeetingDay)
+        return false;
+    CScrollkeepData* pData = CScrollkeepData::GetInstance();
+    if (pData == nullptr || pData->m_arrMeetings.GetSize() == 0)
+        return false;
+    CMeetView* pView = m_wndContent.GetMeetView();
+    return pView != nullptr && pView->GetMeetList().IsWindow() &&
+           pView->GetMeetList().GetSelectedMeeting() >= 0;
+}
 
 void CHistoryMainFrame::SelectP2PDay(int nDay)
 {
@@ -34,7 +80,12 @@ void CHistoryMainFrame::SelectP2PDay(int nDay)
         pView->GetPeerDateList().SelectDay(BX_DateEx(nDay));
 }
 
-void CHistoryMainFrame::SelectGroupDay(int) {}
+void CHistoryMainFrame::SelectGroupDay(int nDay)
+{
+    CGroupView* pView = m_wndContent.GetGroupView();
+    if (pView != nullptr && pView->IsWindow() && BX_DateEx::IsValidDays(nDay))
+        pView->GetDayList().SelectDate(BX_DateEx(nDay));
+}
 
 void CHistoryMainFrame::NotifyPeerListSelection()
 {
@@ -42,7 +93,15 @@ void CHistoryMainFrame::NotifyPeerListSelection()
         pView->GetPeerList().NotifySelection();
 }
 
-void CHistoryMainFrame::SelectMeetingRow(int) {}
+void CHistoryMainFrame::SelectMeetingRow(int nIndex)
+{
+    CMeetView* pView = m_wndContent.GetMeetView();
+    CScrollkeepData* pData = CScrollkeepData::GetInstance();
+    if (pView == nullptr || !pView->IsWindow() || pData == nullptr || nIndex < 0 ||
+        nIndex >= pData->m_arrMeetings.GetSize())
+        return;
+    pView->GetMeetList().SelectIndex(nIndex);
+}
 
 void CHistoryMainFrame::OpenSearchResult(const CSearchResult& result)
 {

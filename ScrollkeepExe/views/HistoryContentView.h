@@ -61,17 +61,21 @@ public:
     bool DeleteSmsDate();
     bool ReturnFalse() { return false; }
     bool GroupPaneHasSelection() { return true; }
+    // The SMS pane's rendering of one day (0: just cleared): 1 rendered, 0 day 0, -1 no store.
+    int ShowSmsDay(int nDay);
     void OnP2PCommand() {}
     // Selects the meeting whose key ("%s%d" of initiator ID text and meeting number) is given in
     // the meeting pane's list; false when no row has it.
     bool SelectMeetingByKey(const wchar_t* pszKey);
 
-    // The panes (never null once the window exists; the group and meeting panes are null until
-    // their classes are in).
+    // The panes (never null: they are made with the content view; their windows with its window).
     CP2PHistoryView* GetP2PView() noexcept { return m_pP2PView; }
     CSearchResultView* GetSearchView() noexcept { return m_pSearchView; }
     CGroupView* GetGroupView() noexcept { return m_pGroupView; }
     CMeetView* GetMeetView() noexcept { return m_pMeetView; }
+    CSmsListCtrl* GetSmsList() noexcept { return m_pSmsList; }
+    CHistoryRichView* GetSmsText() noexcept { return m_pSmsText; }
+    HWND GetSmsPane() const noexcept { return m_wndSmsPane.m_hWnd; }
 
     // The kind of the pane shown (1 person-to-person ... 9 search results).
     int GetShownKind() const noexcept { return m_nShownKind; }
@@ -106,10 +110,15 @@ private:
     static DWORD WINAPI SearchThreadProc(LPVOID pParam) noexcept;
 
     CScrollkeepData* m_pData = nullptr;
+    // The SMS pane: list and text are its children (the list reaches this view as its second
+    // ancestor) but are not placed in its panes.
+    CHistorySplitter<false> m_wndSmsPane;
+    CSmsListCtrl* m_pSmsList = nullptr;          // owned
+    CHistoryRichView* m_pSmsText = nullptr;      // owned
     CP2PHistoryView* m_pP2PView = nullptr;       // owned
-    CSearchResultView* m_pSearchView = nullptr;  // owned
     CGroupView* m_pGroupView = nullptr;          // owned
     CMeetView* m_pMeetView = nullptr;            // owned
+    CSearchResultView* m_pSearchView = nullptr;  // owned
     CProgressPanel m_wndProgress;                // never created as a window
     bool m_bFirstSwitch = true;
     int m_nShownKind = 1;

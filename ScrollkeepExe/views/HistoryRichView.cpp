@@ -68,7 +68,8 @@ HWND CHistoryRichView::CreateView(HWND hWndParent, const RECT* pRect, UINT nId)
     return hWnd;
 }
 
-void CHistoryRichView::AppendText(const wchar_t* pszText, int nHeight, COLORREF crText, int nWeight)
+void CHistoryRichView::AppendText(const wchar_t* pszText, int nHeight, COLORREF crText, int nWeight,
+                                  bool bMarkup)
 {
     CMsgFontRecord style;
     style.m_lf.lfHeight = nHeight;
@@ -80,7 +81,7 @@ void CHistoryRichView::AppendText(const wchar_t* pszText, int nHeight, COLORREF 
     }
     style.m_crText = crText;
     style.m_nSize = 100;
-    InsertMessage(&style, pszText, 0, true, true);
+    InsertMessage(&style, pszText, 0, bMarkup, bMarkup);
     SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
 }
 

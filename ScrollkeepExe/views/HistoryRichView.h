@@ -23,9 +23,11 @@ public:
     // links detected and mouse, key, scroll and change events on.
     HWND CreateView(HWND hWndParent, const RECT* pRect = nullptr, UINT nId = 0);
 
-    // One run at 10 points in the default GUI font's face, bold from weight 700; markup parsed.
-    // nHeight is carried in the style only.
-    void AppendText(const wchar_t* pszText, int nHeight, COLORREF crText, int nWeight);
+    // One run at 10 points in the default GUI font's face, bold from weight 700; markup parsed
+    // unless bMarkup is false (a header's own punctuation is no emotion code). nHeight is carried
+    // in the style only.
+    void AppendText(const wchar_t* pszText, int nHeight, COLORREF crText, int nWeight,
+                    bool bMarkup = true);
 
     // Picture commands, public for the frame's tests.
     void OnCopy();

@@ -151,8 +151,7 @@ void CMeetListCtrl::SelectIndex(int nMeetingIndex)
 
 bool CMeetListCtrl::DeleteSelected()
 {
-    OnDelete();
-    return true;
+    return OnDelete();
 }
 
 bool CMeetListCtrl::ExportSelected()
@@ -161,11 +160,11 @@ bool CMeetListCtrl::ExportSelected()
     return true;
 }
 
-void CMeetListCtrl::OnDelete()
+bool CMeetListCtrl::OnDelete()
 {
     int nIndex = GetSelectedMeeting();
     if (nIndex < 0) {
-        return;
+        return false;
     }
     int t = m_pData->m_arrMeetings[nIndex].m_dtStart.m_Time.m_nTime;
     CStringW strAsk, strCaption, strText;
@@ -173,10 +172,14 @@ void CMeetListCtrl::OnDelete()
     strCaption.LoadString(IDS_SK_BOX_CAPTION);
     strText.Format(strAsk, t / 36000000, t / 600000 % 60, t / 10000 % 60);
     if (WinKit::UiSeam().ShowMessageBox(m_hWnd, strText, strCaption,
-                                        MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK) {
-        SendToPane(WM_SK_DELETE_MEETING, static_cast<WPARAM>(nIndex),
-                   static_cast<LPARAM>(m_nShownDate));
+                                        MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK) {
+        return false;
     }
+    // Whether a meeting went is read from the array: the pane answers 0 either way, and a
+    // refused delete leaves the array as it was.
+    const int nBefore = m_pData->m_arrMeetings.GetSize();
+    SendToPane(WM_SK_DELETE_MEETING, static_cast<WPARAM>(nIndex), static_cast<LPARAM>(m_nShownDate));
+    return m_pData->m_arrMeetings.GetSize() < nBefore;
 }
 
 void CMeetListCtrl::OnExport()

@@ -36,9 +36,11 @@ public:
     bool Fill(const BX_DateEx* pDate, bool bForce);
     void SelectByKey(const wchar_t* pszKey);
     void SelectIndex(int nMeetingIndex);
+    // Asks, then deletes the selected meeting; true only when a meeting went (not on Cancel,
+    // without a selected row, or when the store refused).
     bool DeleteSelected();
     bool ExportSelected();
-    void OnDelete();
+    bool OnDelete();
     void OnExport();
 
     int GetShownDate() const { return m_nShownDate; }

@@ -31,7 +31,9 @@ void CMsgViewHost::Layout()
     if (m_view.IsWindow()) {
         m_view.SetWindowPos(nullptr, 0, 0, rc.right, nViewHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (m_pageBar.IsWindow() && m_pageBar.IsWindowVisible()) {
+    // The bar's own style, not IsWindowVisible: a pane is laid out while it is hidden, and its
+    // bar must already sit at the bottom when the pane is shown.
+    if (m_pageBar.IsWindow() && (m_pageBar.GetStyle() & WS_VISIBLE) != 0) {
         m_pageBar.SetWindowPos(nullptr, 0, nViewHeight, rc.right, kPageBarHeight,
                                SWP_NOZORDER | SWP_NOACTIVATE);
     }

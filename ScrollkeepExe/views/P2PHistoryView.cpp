@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MessageRuns.h"
+#include "MsgViewHost.h"
 #include "PageBar.h"
 #include "ScrollkeepData.h"
 #include "TxtFileDialog.h"
@@ -385,13 +386,18 @@ LRESULT CPeerDateList::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, BOOL& bHan
 
 CP2PHistoryView::CP2PHistoryView() : m_barState(MakeEmptyPageState(kPageModeP2P)) {}
 
-CP2PHistoryView::~CP2PHistoryView() = default;
+CP2PHistoryView::~CP2PHistoryView()
+{
+    delete m_pHost;
+}
 
 void CP2PHistoryView::SetData(CScrollkeepData* pData)
 {
     m_pData = pData;
     m_wndByDate.SetData(pData);
     m_wndPeerDates.SetData(pData);
+    if (m_pHost != nullptr)
+        m_pHost->GetView().SetStore(pData);
 }
 
 LRESULT CP2PHistoryView::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
@@ -596,26 +602,58 @@ LRESULT CP2PHistoryView::OnExportDay(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 
 // The message host --------------------------------------------------------------------------
 
-void CP2PHistoryView::CreateHost() {}
+void CP2PHistoryView::CreateHost()
+{
+    if (m_pHost == nullptr)
+        m_pHost = new CMsgViewHost;
+    m_pHost->GetView().SetStore(m_pData);
+    // A child of the splitter: the page bar's requests climb bar -> host -> splitter -> pane.
+    m_pHost->Create(m_wndSplitter, nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    m_pHost->SetPageMode(kPageModeP2P);
+}
 
 HWND CP2PHistoryView::GetHostWindow() const
 {
-    return nullptr;
+    return m_pHost != nullptr ? m_pHost->m_hWnd : nullptr;
 }
 
 CPageBar* CP2PHistoryView::GetPageBar()
 {
-    return nullptr;
+    if (m_pHost == nullptr || !m_pHost->GetPageBar().IsWindow())
+        return nullptr;
+    return &m_pHost->GetPageBar();
 }
 
-void CP2PHistoryView::ClearMessages(bool) {}
+void CP2PHistoryView::ClearMessages(bool bRedraw)
+{
+    if (m_pHost == nullptr || !m_pHost->GetView().IsWindow())
+        return;
+    CHistoryRichView& view = m_pHost->GetView();
+    view.SetRedraw(FALSE);
+    view.ClearAll();
+    if (bRedraw)
+        EndAppend();
+}
 
-void CP2PHistoryView::AppendRun(const MessageRun&) {}
+void CP2PHistoryView::AppendRun(const MessageRun& run)
+{
+    if (m_pHost == nullptr || !m_pHost->GetView().IsWindow())
+        return;
+    m_pHost->AppendText(run.strHeader, 180, run.clrHeader, 400);
+    m_pHost->AppendText(run.strBody, 180, run.clrBody, 400);
+}
 
-void CP2PHistoryView::EndAppend() {}
+void CP2PHistoryView::EndAppend()
+{
+    if (m_pHost == nullptr || !m_pHost->GetView().IsWindow())
+        return;
+    CHistoryRichView& view = m_pHost->GetView();
+    view.SetRedraw(TRUE);
+    ::RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
 
 void CP2PHistoryView::PushBarState()
 {
-    if (CPageBar* pBar = GetPageBar())
-        pBar->SetPageState(m_barState);
+    if (m_pHost != nullptr)
+        m_pHost->SetPageState(m_barState);
 }

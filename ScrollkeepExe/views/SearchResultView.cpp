@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "HistoryRichView.h"
 #include "MessageRuns.h"
 #include "ScrollkeepData.h"
 #include "WinKit/Strings.h"
@@ -161,12 +162,17 @@ LRESULT CSearchResultList::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, BOOL& 
 // CSearchResultView ---------------------------------------------------------------------------
 
 CSearchResultView::CSearchResultView() = default;
-CSearchResultView::~CSearchResultView() = default;
+CSearchResultView::~CSearchResultView()
+{
+    delete m_pRich;
+}
 
 void CSearchResultView::SetData(CScrollkeepData* pData)
 {
     m_pData = pData;
     m_wndList.SetData(pData);
+    if (m_pRich != nullptr)
+        m_pRich->SetStore(pData);
 }
 
 LRESULT CSearchResultView::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
@@ -239,9 +245,36 @@ LRESULT CSearchResultView::OnShowResult(UINT, WPARAM wParam, LPARAM, BOOL&)
 
 HWND CSearchResultView::CreateRichView()
 {
-    return nullptr;
+    if (m_pRich == nullptr)
+        m_pRich = new CHistoryRichView;
+    m_pRich->SetStore(m_pData);
+    HWND hRich = m_pRich->CreateView(m_wndSplitter);
+    if (hRich != nullptr) {
+        ::SetWindowLongPtrW(hRich, GWL_STYLE, ::GetWindowLongPtrW(hRich, GWL_STYLE) | WS_TABSTOP);
+        ::SetWindowLongPtrW(hRich, GWL_EXSTYLE,
+                            ::GetWindowLongPtrW(hRich, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+        ::SetWindowPos(hRich, nullptr, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
+                           SWP_FRAMECHANGED);
+    }
+    return hRich;
 }
 
-void CSearchResultView::ClearRichView() {}
+void CSearchResultView::ClearRichView()
+{
+    if (m_pRich != nullptr && m_pRich->IsWindow())
+        m_pRich->ClearAll();
+}
 
-void CSearchResultView::ShowRuns(const CStringW&, const CStringW&) {}
+void CSearchResultView::ShowRuns(const CStringW& strHeader, const CStringW& strBody)
+{
+    if (m_pRich == nullptr || !m_pRich->IsWindow())
+        return;
+    m_pRich->SetRedraw(FALSE);
+    m_pRich->ClearAll();
+    // The header's "说:(" would read as an emotion code: only the body carries markup.
+    m_pRich->AppendText(strHeader, 180, kRunPeerColour, 400, false);
+    m_pRich->AppendText(strBody, 180, kRunBodyColour, 400);
+    m_pRich->SetRedraw(TRUE);
+    ::RedrawWindow(*m_pRich, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}

@@ -1,5 +1,7 @@
 #include "WinKit/Dialog.h"
 
+#include <unordered_map>
+
 #include "WinKit/Module.h"
 
 namespace WinKit {
@@ -7,6 +9,40 @@ namespace WinKit {
 namespace {
 
 const wchar_t kPropDialog[] = L"WinKit.Dialog";
+
+// A mirror of kPropDialog that the dialog procedure reads for every message (a window property
+// is a round trip to the server under Wine); both change only through these helpers.
+SRWLOCK g_lockDialogs = SRWLOCK_INIT;
+std::unordered_map<HWND, CDialogImplRoot*>& Dialogs()
+{
+    static std::unordered_map<HWND, CDialogImplRoot*> s_dialogs;
+    return s_dialogs;
+}
+
+void SetDialogOf(HWND hWnd, CDialogImplRoot* pDialog)
+{
+    ::SetPropW(hWnd, kPropDialog, pDialog);
+    ::AcquireSRWLockExclusive(&g_lockDialogs);
+    Dialogs()[hWnd] = pDialog;
+    ::ReleaseSRWLockExclusive(&g_lockDialogs);
+}
+
+void RemoveDialogOf(HWND hWnd)
+{
+    ::RemovePropW(hWnd, kPropDialog);
+    ::AcquireSRWLockExclusive(&g_lockDialogs);
+    Dialogs().erase(hWnd);
+    ::ReleaseSRWLockExclusive(&g_lockDialogs);
+}
+
+CDialogImplRoot* DialogOf(HWND hWnd)
+{
+    ::AcquireSRWLockShared(&g_lockDialogs);
+    const auto it = Dialogs().find(hWnd);
+    CDialogImplRoot* pDialog = it != Dialogs().end() ? it->second : nullptr;
+    ::ReleaseSRWLockShared(&g_lockDialogs);
+    return pDialog;
+}
 
 thread_local CDialogImplRoot* t_pCreatingDialog = nullptr;
 
@@ -38,7 +74,7 @@ CDialogImplRoot::~CDialogImplRoot()
     HWND hWnd = m_pWnd->m_hWnd;
     if (hWnd != nullptr && ::IsWindow(hWnd) && ::GetPropW(hWnd, kPropDialog) == this) {
         // The dialog outlives its object: it goes on with the dialog manager's defaults.
-        ::RemovePropW(hWnd, kPropDialog);
+        RemoveDialogOf(hWnd);
         ::SetWindowLongPtrW(hWnd, DWLP_DLGPROC, 0);
     }
     m_pWnd->m_hWnd = nullptr;
@@ -170,7 +206,7 @@ INT_PTR CALLBACK CDialogImplRoot::StartDialogProc(HWND hWnd, UINT uMsg, WPARAM w
         return FALSE;
     t_pCreatingDialog = nullptr;
     pThis->m_pWnd->m_hWnd = hWnd;
-    ::SetPropW(hWnd, kPropDialog, pThis);
+    SetDialogOf(hWnd, pThis);
     ::SetWindowLongPtrW(hWnd, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(DialogProc));
     return pThis->HandleMessage(hWnd, uMsg, wParam, lParam);
 }
@@ -178,12 +214,12 @@ INT_PTR CALLBACK CDialogImplRoot::StartDialogProc(HWND hWnd, UINT uMsg, WPARAM w
 INT_PTR CALLBACK CDialogImplRoot::DialogProc(HWND hWnd, UINT uMsg, WPARAM wParam,
                                              LPARAM lParam) noexcept
 {
-    auto* pThis = static_cast<CDialogImplRoot*>(::GetPropW(hWnd, kPropDialog));
+    auto* pThis = DialogOf(hWnd);
     if (pThis == nullptr)
         return FALSE;
     INT_PTR nRet = pThis->HandleMessage(hWnd, uMsg, wParam, lParam);
     if (uMsg == WM_NCDESTROY)
-        ::RemovePropW(hWnd, kPropDialog);
+        RemoveDialogOf(hWnd);
     return nRet;
 }
 

@@ -1,5 +1,6 @@
 #include "WinKit/WindowImpl.h"
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,42 @@ namespace {
 // object has let go while a foreign procedure still calls ours).
 const wchar_t kPropObject[] = L"WinKit.Window";
 const wchar_t kPropOrigProc[] = L"WinKit.OrigProc";
+
+// A mirror of kPropObject that the window procedure reads for every message: under Wine a window
+// property is a round trip to the server, which made every message to a control of ours cost a
+// tenth of a millisecond (thousands of combo-box or rich-edit messages added up to seconds). The
+// property stays as well (the chain checks read it); both change only through these helpers.
+SRWLOCK g_lockObjects = SRWLOCK_INIT;
+std::unordered_map<HWND, CWindowImplRoot*>& Objects()
+{
+    static std::unordered_map<HWND, CWindowImplRoot*> s_objects;
+    return s_objects;
+}
+
+void SetObjectOf(HWND hWnd, CWindowImplRoot* pObject)
+{
+    ::SetPropW(hWnd, kPropObject, pObject);
+    ::AcquireSRWLockExclusive(&g_lockObjects);
+    Objects()[hWnd] = pObject;
+    ::ReleaseSRWLockExclusive(&g_lockObjects);
+}
+
+void RemoveObjectOf(HWND hWnd)
+{
+    ::RemovePropW(hWnd, kPropObject);
+    ::AcquireSRWLockExclusive(&g_lockObjects);
+    Objects().erase(hWnd);
+    ::ReleaseSRWLockExclusive(&g_lockObjects);
+}
+
+CWindowImplRoot* ObjectOf(HWND hWnd)
+{
+    ::AcquireSRWLockShared(&g_lockObjects);
+    const auto it = Objects().find(hWnd);
+    CWindowImplRoot* pObject = it != Objects().end() ? it->second : nullptr;
+    ::ReleaseSRWLockShared(&g_lockObjects);
+    return pObject;
+}
 
 // The object whose Create is running on this thread; taken by the first message of the window.
 thread_local CWindowImplRoot* t_pCreating = nullptr;
@@ -160,9 +197,9 @@ CWindowImplRoot::~CWindowImplRoot()
         // A foreign procedure sits on top of ours; it keeps calling WindowProc, which then
         // goes to the object below or, with none, to the original procedure.
         if (m_pPrevImpl != nullptr) {
-            ::SetPropW(hWnd, kPropObject, m_pPrevImpl);
+            SetObjectOf(hWnd, m_pPrevImpl);
         } else {
-            ::RemovePropW(hWnd, kPropObject);
+            RemoveObjectOf(hWnd);
         }
     } else {
         for (CWindowImplRoot* p = pTop; p != nullptr; p = p->m_pPrevImpl) {
@@ -212,7 +249,7 @@ void CWindowImplRoot::Bind(HWND hWnd, CWindowImplRoot* pPrev)
     m_pWnd->m_hWnd = hWnd;
     m_pPrevImpl = pPrev;
     m_bDestroyed = false;
-    ::SetPropW(hWnd, kPropObject, this);
+    SetObjectOf(hWnd, this);
 }
 
 BOOL CWindowImplRoot::SubclassWindow(HWND hWnd)
@@ -255,11 +292,11 @@ HWND CWindowImplRoot::UnsubclassWindow()
         return nullptr;
     HWND hWnd = m_pWnd->m_hWnd;
     if (m_pPrevImpl != nullptr) {
-        ::SetPropW(hWnd, kPropObject, m_pPrevImpl);
+        SetObjectOf(hWnd, m_pPrevImpl);
     } else {
         WNDPROC pfn = m_pfnSuperWindowProc != nullptr ? m_pfnSuperWindowProc : ::DefWindowProcW;
         ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pfn));
-        ::RemovePropW(hWnd, kPropObject);
+        RemoveObjectOf(hWnd);
         ::RemovePropW(hWnd, kPropOrigProc);
     }
     Forget();
@@ -358,7 +395,7 @@ LRESULT CALLBACK CWindowImplRoot::StartWindowProc(HWND hWnd, UINT uMsg, WPARAM w
 LRESULT CALLBACK CWindowImplRoot::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam,
                                              LPARAM lParam) noexcept
 {
-    auto* pThis = static_cast<CWindowImplRoot*>(::GetPropW(hWnd, kPropObject));
+    auto* pThis = ObjectOf(hWnd);
     if (pThis == nullptr) {
         auto pfn = reinterpret_cast<WNDPROC>(::GetPropW(hWnd, kPropOrigProc));
         if (uMsg == WM_NCDESTROY)
@@ -369,7 +406,7 @@ LRESULT CALLBACK CWindowImplRoot::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam
     }
     LRESULT lResult = pThis->HandleMessage(hWnd, uMsg, wParam, lParam);
     if (uMsg == WM_NCDESTROY) {
-        ::RemovePropW(hWnd, kPropObject);
+        RemoveObjectOf(hWnd);
         ::RemovePropW(hWnd, kPropOrigProc);
     }
     return lResult;

@@ -529,7 +529,7 @@ void MakeLegacyImport(Config& cfg, Operation& o)
             return false;
         }
         st->data.reset(new CScrollkeepData);
-        const int rc = st->data->Open(cfg.History().c_str(), cfg.ownerText.c_str(), false, nullptr);
+        const int rc = st->data->Open(OwnerOf(cfg), false, nullptr);
         const bool bBack = ::MoveFileW(hidden.c_str(), legacy.c_str()) != 0;
         if (rc != CScrollkeepData::OPEN_OK || !bBack) {
             error = "cannot make the new database (open answered " + std::to_string(rc) + ")";

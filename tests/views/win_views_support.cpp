@@ -92,6 +92,8 @@ BOOL CRecordingMainWnd::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPA
         }
         case WM_SK_SEARCH_FINISHED:
         case WM_SK_SEARCH_RESULT_OPEN:
+        case WM_SK_MEETING_DATE_EMPTIED:
+        case WM_SK_OPEN_GROUP_DAY:
         case WM_SK_SMS_DAY:
         case WM_SK_GROUP_REMOVED:
         case WM_COMMAND:
