@@ -56,8 +56,8 @@ CHistoryMainFrame::CHistoryMainFrame() : m_strQuitText(ReadQuitText(StoreHost::G
     for (UINT nID : kUpdateUiIds) UIAddMenuItem(nID);
     if (g_bNcSkin) {
         LoadSkinBitmaps(Skin::NcSkinKind::Main);
-        m_hBandBitmap = static_cast<HBITMAP>(::LoadImageW(
-            WinKit::GetResourceInstance(), MAKEINTRESOURCEW(IDB_SK_BAND), IMAGE_BITMAP, 0, 0, 0));
+        m_bmpBand.Attach(static_cast<HBITMAP>(::LoadImageW(
+            WinKit::GetResourceInstance(), MAKEINTRESOURCEW(IDB_SK_BAND), IMAGE_BITMAP, 0, 0, 0)));
     }
 }
 
@@ -66,8 +66,6 @@ CHistoryMainFrame::~CHistoryMainFrame()
     if (IsWindow())
         DestroyWindow();
     CScrollkeepData::ReleaseInstance();
-    if (m_hBandBitmap != nullptr)
-        ::DeleteObject(m_hBandBitmap);
 }
 
 HWND CHistoryMainFrame::CreateMainWindow()
@@ -185,7 +183,7 @@ BOOL CHistoryMainFrame::AddReBarBand(HWND hWndReBar, HWND hWndBand, UINT nID, LP
     }
     rbbi.cx = cxWidth != 0 ? cxWidth : rc.right;
     rbbi.cxIdeal = rc.right;
-    rbbi.hbmBack = m_hBandBitmap;
+    rbbi.hbmBack = m_bmpBand;
     if (::SendMessageW(hWndReBar, RB_INSERTBANDW, static_cast<WPARAM>(-1),
                        reinterpret_cast<LPARAM>(&rbbi)) == 0) {
         return FALSE;

@@ -34,6 +34,7 @@
 #include "UserID.h"
 #include "ViewerMessages.h"
 #include "WinKit/Frame.h"
+#include "WinKit/Gdi.h"
 #include "NcSkinFlag.h"
 #include "WinKit/Handle.h"
 #include "WinKit/UpdateUI.h"
@@ -267,7 +268,7 @@ private:
     CHistoryContentView m_wndContent;
     WinKit::CIcon m_iconBig;
     WinKit::CIcon m_iconSmall;
-    HBITMAP m_hBandBitmap = nullptr;
+    WinKit::CBitmap m_bmpBand;
     HWND m_hWndAbout = nullptr;
     int m_nAboutGuard = 0;
     bool m_bLanguageMenuBuilt = false;

@@ -29,10 +29,11 @@ using namespace shelltest;
 const DWORD kWait = 30000;
 const wchar_t kFrameClass[] = L"scrollkeep_QZ_HistoryMainFrame";
 
-// Owners of this run: the code-page-936 twin takes others, so the two never meet in one marker.
+// Owners of this run: the code-page-936 twin takes others, and neither range is used by the other
+// shell test programs that may run at the same moment, so no two runs meet in one marker.
 DWORD OwnerOf(DWORD n)
 {
-    return (::GetACP() == 936 ? 20000u : 10000u) + n;
+    return (::GetACP() == 936 ? 31000u : 30000u) + n;
 }
 
 CStringW Decimal(DWORD n)
