@@ -8,6 +8,7 @@
 
 #include "HgOptions.h"
 #include "HistoryGenerator.h"
+#include "TestFiles.h"
 
 namespace shelltest {
 
@@ -54,26 +55,7 @@ bool CopyTree(const CStringW& strFrom, const CStringW& strTo)
 
 void DeleteTree(const CStringW& strPath)
 {
-    CStringW strBase = strPath;
-    strBase.TrimRight(L'\\');
-    WIN32_FIND_DATAW fd;
-    HANDLE hFind = ::FindFirstFileW(strBase + L"\\*", &fd);
-    if (hFind != INVALID_HANDLE_VALUE) {
-        do {
-            const CStringW strName(fd.cFileName);
-            if (strName == L"." || strName == L"..")
-                continue;
-            const CStringW strChild = strBase + L"\\" + strName;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteTree(strChild);
-            } else {
-                ::SetFileAttributesW(strChild, FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(strChild);
-            }
-        } while (::FindNextFileW(hFind, &fd));
-        ::FindClose(hFind);
-    }
-    ::RemoveDirectoryW(strBase);
+    sktest::RemoveTree(std::wstring(strPath.GetString()));
 }
 
 TempProgramFolder::TempProgramFolder()
@@ -450,8 +432,8 @@ std::vector<CStringW> RemoteTreeTexts(HWND hTree)
         ::VirtualAllocEx(hProcess, nullptr, cbBlock, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (pRemote != nullptr) {
         std::vector<HTREEITEM> stack;
-        HTREEITEM hRoot = reinterpret_cast<HTREEITEM>(
-            ::SendMessageW(hTree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        HTREEITEM hRoot =
+            reinterpret_cast<HTREEITEM>(::SendMessageW(hTree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
         for (HTREEITEM h = hRoot; h != nullptr;) {
             TVITEMW item = {};
             item.mask = TVIF_TEXT | TVIF_HANDLE;
