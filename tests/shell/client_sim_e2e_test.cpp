@@ -174,15 +174,26 @@ TEST_F(ClientSimTest, QuitWhileTheRestoreDialogIsOpen)
 class ClientSimProgramTest : public ClientSimTest {
 protected:
     CStringW OwnerText() const { return Decimal(m_dwOwner); }
-    // Runs a script; the viewer is found by its marker title, so the twin's viewer is never taken.
-    ClientSimRun Play(const std::string& strScript, const wchar_t* pszOptions = L"")
+    CStringW MarkerTitle() const
     {
-        const CStringW strPath = WriteScript(m_folder.Path(), L"session.txt", strScript);
         CStringW strMarker;
         strMarker.Format(LoadLibraryString(m_folder.Path() + L"lang\\zh-CN\\ScrollkeepRes.dll", 5),
                          OwnerText().GetString());
-        return RunClientSim(L"--owner " + OwnerText() + L"-0 --marker \"" + strMarker + L"\" " +
-                                pszOptions + L" \"" + strPath + L"\"",
+        return strMarker;
+    }
+    // Runs a script; the viewer is found by its marker title, so the twin's viewer is never taken.
+    // With bMarkerFromFolder the simulator is given the viewer's folder and makes the title itself.
+    ClientSimRun Play(const std::string& strScript, const wchar_t* pszOptions = L"",
+                      bool bMarkerFromFolder = false)
+    {
+        const CStringW strPath = WriteScript(m_folder.Path(), L"session.txt", strScript);
+        // No backslash before the closing quote: it would escape the quote.
+        CStringW strFolder = m_folder.Path();
+        strFolder.TrimRight(L'\\');
+        const CStringW strFind = bMarkerFromFolder ? L"--folder \"" + strFolder + L"\""
+                                                   : L"--marker \"" + MarkerTitle() + L"\"";
+        return RunClientSim(L"--owner " + OwnerText() + L"-0 " + strFind + L" " + pszOptions +
+                                L" \"" + strPath + L"\"",
                             kWait * 2);
     }
     std::vector<CStringW> TreeTexts() const
@@ -318,7 +329,10 @@ TEST_F(ClientSimProgramTest, SessionIsWrittenFirstReachesTheTreeAndIsThereAfterA
 
 TEST_F(ClientSimProgramTest, WithoutDatabaseWritesTheTreeFollowsAndTheFileStaysByteIdentical)
 {
-    const ClientSimRun run = Play(SessionScript(), L"--no-db");
+    // The viewer's folder alone: the simulator reads the marker title from its current library.
+    const ClientSimRun run = Play(SessionScript(), L"--no-db", true);
+    EXPECT_NE(std::string::npos, run.strOutput.find("marker: " + Utf8(MarkerTitle())))
+        << run.strOutput;
     ASSERT_EQ(0u, run.dwExit) << run.strOutput;
     EXPECT_EQ(std::string::npos, run.strOutput.find("written line")) << run.strOutput;
     ExpectSessionInTree("running");

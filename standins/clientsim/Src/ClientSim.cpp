@@ -4,6 +4,7 @@
 
 #include "BX_ByteStream.h"
 #include "BX_Utf8.h"
+#include "LanguageIni.h"
 
 namespace clientsim {
 
@@ -142,6 +143,34 @@ HWND FindViewer(const std::wstring& strMarkerTitle, DWORD dwTimeoutMs)
             return hWnd;
         ::Sleep(50);
     }
+}
+
+std::wstring MarkerTitleOf(const std::wstring& strProgramFolder, const Id& owner)
+{
+    std::wstring strFolder = strProgramFolder;
+    while (!strFolder.empty() && (strFolder.back() == L'\\' || strFolder.back() == L'/'))
+        strFolder.pop_back();
+    if (strFolder.empty())
+        return std::wstring();
+    CLanguageIni lang(L"ScrollkeepRes.dll", CStringW(strFolder.c_str()));
+    CStringW strLibrary;
+    if (!lang.Load() || !lang.GetCurrentResDllPath(strLibrary))
+        return std::wstring();
+    HMODULE hLib = ::LoadLibraryExW(strLibrary, nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (hLib == nullptr)
+        return std::wstring();
+    const wchar_t* pszText = nullptr;
+    const int cch = ::LoadStringW(hLib, 5, reinterpret_cast<LPWSTR>(&pszText), 0);
+    std::wstring strTitle = cch > 0 && pszText != nullptr
+                                ? std::wstring(pszText, static_cast<size_t>(cch))
+                                : std::wstring();
+    ::FreeLibrary(hLib);
+    // The library's text is not trusted as a format: only its "%s" is filled.
+    const size_t nAt = strTitle.find(L"%s");
+    if (nAt != std::wstring::npos)
+        strTitle.replace(nAt, 2, IdText(owner));
+    return strTitle;
 }
 
 std::wstring Received::Text() const

@@ -62,6 +62,11 @@ std::vector<BYTE> ApplyFault(const std::vector<BYTE>& payload, const Fault& faul
 // title when given, else the title alone; waits up to dwTimeoutMs.
 HWND FindViewer(const std::wstring& strMarkerTitle, DWORD dwTimeoutMs);
 
+// The marker title the viewer of the owner shows when it runs from strProgramFolder: string 5 of
+// the resource library that the folder's language.ini makes current, its "%s" taken by the
+// owner's ID text. Empty when the folder has no readable language.ini, library or string.
+std::wstring MarkerTitleOf(const std::wstring& strProgramFolder, const Id& owner);
+
 struct Received {
     ULONG_PTR dwData = 0;
     DWORD cbData = 0;

@@ -3,7 +3,9 @@
 //   clientsim --owner A-B [--marker TITLE] [--title TITLE] [--timeout MS] [--wait MS]
 //             [--folder DIR | --db FILE | --no-db] SCRIPT
 //
-// The viewer is found by its class and the marker title (--marker; the title alone is tried too).
+// The viewer is found by its class and the marker title (the title alone is tried too): --marker,
+// else the title the viewer shows when it runs from --folder (or from the simulator's own folder),
+// made from that folder's current resource library; with no title found, by its class alone.
 // The simulator's own hidden window is titled with the product text and the owner's ID text
 // (--title replaces it); its handle goes with every request as wParam. Script: UTF-8, one
 // request a line, fields separated by tabs; empty lines and lines starting with "#" are skipped:
@@ -152,6 +154,18 @@ void LogReceived(const ClientWindow& wnd, size_t nFrom)
     }
 }
 
+// The folder of clientsim.exe: the client and the viewer share their program folder.
+std::wstring OwnFolder()
+{
+    wchar_t sz[MAX_PATH * 2] = {};
+    const DWORD cch = ::GetModuleFileNameW(nullptr, sz, MAX_PATH * 2);
+    if (cch == 0 || cch >= MAX_PATH * 2)
+        return std::wstring();
+    std::wstring strPath(sz, cch);
+    const size_t nSlash = strPath.find_last_of(L"\\/");
+    return nSlash == std::wstring::npos ? std::wstring() : strPath.substr(0, nSlash + 1);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -204,6 +218,9 @@ int wmain(int argc, wchar_t** argv)
         Out(L"error: cannot create the client window");
         return 5;
     }
+    if (strMarker.empty())
+        strMarker = MarkerTitleOf(strFolder.empty() ? OwnFolder() : strFolder, owner);
+    Out(L"marker: " + strMarker);
     HWND hViewer = FindViewer(strMarker, dwWait);
     if (hViewer == nullptr) {
         Out(L"error: no viewer");
