@@ -4,9 +4,11 @@
 # Writes (or reuses) a sample history for owner 10086-0, starts the viewer the way the client does
 # on an Xvfb display of its own, and plays a scripted client session: a message of a known peer,
 # a message of a new peer, a message of a new group, a meeting message on a new day, opening the
-# known person, and a picture-path request. Saves screenshots before and after under
-# build/x64/demo/client/, prints the simulator's log, then sends the quit request and prints the
-# viewer's exit code.
+# known person, and a picture-path request. The simulator writes each record into the owner's
+# database before it sends it, as the client does, so the new peer, group and meeting day are in
+# the tree during the session and again at the next start. Saves screenshots before and after
+# under build/x64/demo/client/, prints the simulator's log, then sends the quit request and prints
+# the viewer's exit code. A last screenshot (after-group.png) shows the new group opened.
 #
 # The demo's Wine prefix (SK_WINEPREFIX, default wineprefix-demo-client) runs a Wine virtual
 # desktop, so the windows have Wine's own frames and message boxes their captions even though
@@ -78,19 +80,25 @@ if [ -f "$stage/scrollkeep.ini" ]; then
   [ -n "$configured" ] && keyword=$configured
 fi
 
-# A peer the history knows (a plain five-digit ID), else one it does not.
-known=$(python3 - "$db" "$first" <<'PY'
+# A peer the history knows whose ID is a plain number (written "N-0"), else one it does not.
+knownline=$(python3 - "$db" "$first" <<'PY'
 import sqlite3, sys
+plain = [(10000, 89999), (100000, 799999), (1000000, 6999999), (10000000, 59999999),
+         (100000000, 499999999), (1000000000, 3999999999)]
 con = sqlite3.connect(sys.argv[1])
-rows = con.execute("select UserID from tblIDAlias where HaveP2p = 1 and length(UserID) = 5 "
-                   "and UserID <> ? order by UserID", (sys.argv[2],)).fetchall()
-print(rows[0][0] if rows else "23456")
+rows = con.execute("select UserID, UserAlias from tblIDAlias where HaveP2p = 1 and UserID <> ? "
+                   "order by UserID", (sys.argv[2],)).fetchall()
+known = [r for r in rows if r[0].isdigit() and r[0][0] != "0"
+         and any(lo <= int(r[0]) <= hi for lo, hi in plain)]
+print("%s\t%s" % (known[0][0], known[0][1]) if known else "23456\tpeer 23456")
 PY
 )
+known=${knownline%%$'\t'*}
+knownalias=${knownline#*$'\t'}
 script="$outdir/session.txt"
 {
   printf '# A scripted client session (fields separated by tabs).\n'
-  printf 'person\t%s-0\tpeer %s\t%s\towner\tA message of a known peer\t2026-12-16 10:00:00\n' "$known" "$known" "$owner"
+  printf 'person\t%s-0\t%s\t%s\towner\tA message of a known peer\t2026-12-16 10:00:00\n' "$known" "$knownalias" "$owner"
   printf 'person\t45678-0\tnew peer\t%s\towner\tHello from a new peer /-ur\t2026-12-16 10:01:00\t1\n' "$owner"
   printf 'group\t99305\tdemo group\t%s\towner\t45678-0\tnew peer\tA new group\t2026-12-16 10:02:00\n' "$owner"
   printf 'meeting\t%s\t990\t%s\towner\t45678-0\tnew peer\tA meeting on a new day\t2031-01-01 09:00:00\n' "$owner" "$owner"
@@ -123,6 +131,17 @@ echo "demo: the simulator ended with exit code $sim_rc (log: $outdir/clientsim.l
 sleep 2
 import -display "$DISPLAY" -window root "$outdir/after.png"
 echo "demo: screenshot after the session: $outdir/after.png"
+
+# The new group and the meeting on its new day, opened from the tree's other branches.
+opens="$outdir/opens.txt"
+ownertext=$first
+if [ "$second" != "0" ]; then ownertext=$first$second; fi
+printf 'open-meeting\t%s990\nopen-group\t99305\n' "$ownertext" >"$opens"
+winopens="Z:$(printf '%s' "$opens" | tr '/' '\\')"
+WINEDEBUG=-all wine "$clientsim" --owner "$owner" "$winopens" >>"$outdir/clientsim.log" || true
+sleep 2
+import -display "$DISPLAY" -window root "$outdir/after-group.png"
+echo "demo: screenshot with the new group opened: $outdir/after-group.png"
 
 quit="$outdir/quit.txt"
 printf 'quit\n' >"$quit"

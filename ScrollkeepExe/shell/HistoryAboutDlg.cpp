@@ -8,23 +8,22 @@ CHistoryAboutDlg::~CHistoryAboutDlg()
 {
     if (IsWindow())
         DestroyWindow();
-    if (m_hCloseEvent != nullptr)
-        ::CloseHandle(m_hCloseEvent);
 }
 
 void CHistoryAboutDlg::SignalClose()
 {
-    if (m_hCloseEvent != nullptr)
-        ::SetEvent(m_hCloseEvent);
+    if (m_closeEvent.IsValid())
+        ::SetEvent(m_closeEvent.Get());
 }
 
 HWND CHistoryAboutDlg::ShowAndWait(HWND hWndOwner)
 {
-    if (m_hCloseEvent == nullptr)
-        m_hCloseEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (m_hCloseEvent == nullptr)
+    if (!m_closeEvent.IsValid())
+        m_closeEvent.Attach(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!m_closeEvent.IsValid())
         return nullptr;
-    ::ResetEvent(m_hCloseEvent);
+    HANDLE hCloseEvent = m_closeEvent.Get();
+    ::ResetEvent(hCloseEvent);
     m_hWndOwner = hWndOwner;
     HWND hWnd = Create(hWndOwner);
     if (hWnd == nullptr)
@@ -38,8 +37,7 @@ HWND CHistoryAboutDlg::ShowAndWait(HWND hWndOwner)
     bool bQuit = false;
     WPARAM wQuitCode = 0;
     for (bool bDone = false; !bDone;) {
-        const DWORD dw =
-            ::MsgWaitForMultipleObjects(1, &m_hCloseEvent, FALSE, INFINITE, QS_ALLINPUT);
+        const DWORD dw = ::MsgWaitForMultipleObjects(1, &hCloseEvent, FALSE, INFINITE, QS_ALLINPUT);
         if (dw != WAIT_OBJECT_0 + 1)
             break;  // the event is set, or the wait failed
         MSG msg;
@@ -52,7 +50,7 @@ HWND CHistoryAboutDlg::ShowAndWait(HWND hWndOwner)
             }
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
-            if (::WaitForSingleObject(m_hCloseEvent, 0) == WAIT_OBJECT_0) {
+            if (::WaitForSingleObject(hCloseEvent, 0) == WAIT_OBJECT_0) {
                 bDone = true;
                 break;
             }
@@ -60,8 +58,7 @@ HWND CHistoryAboutDlg::ShowAndWait(HWND hWndOwner)
     }
     if (IsWindow())
         DestroyWindow();
-    ::CloseHandle(m_hCloseEvent);
-    m_hCloseEvent = nullptr;
+    m_closeEvent.Close();
     if (bQuit)
         ::PostQuitMessage(static_cast<int>(wQuitCode));
     return hWnd;

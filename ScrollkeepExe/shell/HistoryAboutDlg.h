@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "WinKit/Dialog.h"
+#include "WinKit/Handle.h"
 
 class CHistoryAboutDlg : public WinKit::CDialogImpl<CHistoryAboutDlg> {
 public:
@@ -42,6 +43,6 @@ private:
     LRESULT OnCommandClose(WORD, WORD, HWND, BOOL& bHandled);
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled);
 
-    HANDLE m_hCloseEvent = nullptr;
+    WinKit::CHandle m_closeEvent;
     HWND m_hWndOwner = nullptr;
 };

@@ -56,8 +56,8 @@ CHistoryMainFrame::CHistoryMainFrame() : m_strQuitText(ReadQuitText(StoreHost::G
     for (UINT nID : kUpdateUiIds) UIAddMenuItem(nID);
     if (g_bNcSkin) {
         LoadSkinBitmaps(Skin::NcSkinKind::Main);
-        m_hBandBitmap = static_cast<HBITMAP>(::LoadImageW(
-            WinKit::GetResourceInstance(), MAKEINTRESOURCEW(IDB_SK_BAND), IMAGE_BITMAP, 0, 0, 0));
+        m_bmpBand.Attach(static_cast<HBITMAP>(::LoadImageW(
+            WinKit::GetResourceInstance(), MAKEINTRESOURCEW(IDB_SK_BAND), IMAGE_BITMAP, 0, 0, 0)));
     }
 }
 
@@ -66,8 +66,6 @@ CHistoryMainFrame::~CHistoryMainFrame()
     if (IsWindow())
         DestroyWindow();
     CScrollkeepData::ReleaseInstance();
-    if (m_hBandBitmap != nullptr)
-        ::DeleteObject(m_hBandBitmap);
 }
 
 HWND CHistoryMainFrame::CreateMainWindow()
@@ -75,11 +73,6 @@ HWND CHistoryMainFrame::CreateMainWindow()
     const DWORD dwStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
                           WS_MAXIMIZEBOX | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     return CreateEx(nullptr, nullptr, dwStyle, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE);
-}
-
-void CHistoryMainFrame::TakeOwnerMutex(WinKit::CHandle&& mutex)
-{
-    m_ownerMutex = std::move(mutex);
 }
 
 // ---- creation ---------------------------------------------------------------------------------
@@ -190,7 +183,7 @@ BOOL CHistoryMainFrame::AddReBarBand(HWND hWndReBar, HWND hWndBand, UINT nID, LP
     }
     rbbi.cx = cxWidth != 0 ? cxWidth : rc.right;
     rbbi.cxIdeal = rc.right;
-    rbbi.hbmBack = m_hBandBitmap;
+    rbbi.hbmBack = m_bmpBand;
     if (::SendMessageW(hWndReBar, RB_INSERTBANDW, static_cast<WPARAM>(-1),
                        reinterpret_cast<LPARAM>(&rbbi)) == 0) {
         return FALSE;
@@ -267,8 +260,9 @@ LRESULT CHistoryMainFrame::OnEraseBkgnd(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CHistoryMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
-    // The window was the owner's marker; with it goes the owner's mutex.
-    m_ownerMutex.Close();
+    // The window was the owner's marker; its owner lets the owner's mutex go.
+    if (m_pOwner != nullptr)
+        m_pOwner->OnMainFrameDestroyed();
     if (g_hMainWnd == m_hWnd)
         g_hMainWnd = nullptr;
     ::PostQuitMessage(0);

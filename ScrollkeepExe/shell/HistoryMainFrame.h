@@ -10,11 +10,11 @@
 // (ClientLink.h, CHistoryMsgReceiver). A delete's follow-up (clearing results, refills, resets,
 // the group-removal broadcast) runs only when the tree or pane answers that something was deleted.
 //
-// Life: created by the login controller after the history is open, which also owns the object
-// and destroys it after the message loop: the client's quit request only ends the loop, so an open
-// box, file dialog or menu ends as cancelled and nothing runs on destroyed views. WM_DESTROY posts
-// the quit message with code 0 and lets go of the owner's single-instance mutex. The destructor
-// releases the data manager.
+// Life: created by the program object (CViewerApp) after the history is open, which also owns the
+// object and destroys it after the message loop: the client's quit request only ends the loop, so
+// an open box, file dialog or menu ends as cancelled and nothing runs on destroyed views.
+// WM_DESTROY posts the quit message with code 0 and tells its owner, which lets the owner's
+// single-instance marker go. The destructor releases the data manager.
 //
 // UI thread only.
 #pragma once
@@ -34,10 +34,21 @@
 #include "UserID.h"
 #include "ViewerMessages.h"
 #include "WinKit/Frame.h"
+#include "WinKit/Gdi.h"
 #include "NcSkinFlag.h"
 #include "WinKit/Handle.h"
 #include "WinKit/UpdateUI.h"
 #include "WinNcSkinEx.h"
+
+// What the main window tells the object that made it.
+class IMainFrameOwner {
+public:
+    // The window is being destroyed: it no longer stands for the owner's running viewer.
+    virtual void OnMainFrameDestroyed() noexcept = 0;
+
+protected:
+    ~IMainFrameOwner() = default;
+};
 
 class CHistoryMainFrame : public WinKit::CFrameWindowImpl<CHistoryMainFrame>,
                           public CWinNcSkinEx<CHistoryMainFrame>,
@@ -51,8 +62,8 @@ public:
     // Creates the window: no parent, default position and size, title string 106 and menu 106
     // (both replaced during creation).
     HWND CreateMainWindow();
-    // The single-instance mutex of the owner; closed when the window is destroyed.
-    void TakeOwnerMutex(WinKit::CHandle&& mutex);
+    // Told when the window is destroyed; null: nobody.
+    void SetOwner(IMainFrameOwner* pOwner) noexcept { m_pOwner = pOwner; }
 
     void OpenPersonHistory(const CUserID& id);
     void OpenGroupHistory(const CStringW& strGroup);
@@ -249,7 +260,7 @@ private:
     // Shows or hides a bar and sets its check mark; then lays the frame out again.
     void ToggleBar(HWND hWndBar, UINT nID);
 
-    WinKit::CHandle m_ownerMutex;
+    IMainFrameOwner* m_pOwner = nullptr;
     CThemeCommandBar m_CmdBar;
     CFindDialog m_wndFind;
     CHistorySplitter<true> m_wndSplitter;
@@ -257,7 +268,7 @@ private:
     CHistoryContentView m_wndContent;
     WinKit::CIcon m_iconBig;
     WinKit::CIcon m_iconSmall;
-    HBITMAP m_hBandBitmap = nullptr;
+    WinKit::CBitmap m_bmpBand;
     HWND m_hWndAbout = nullptr;
     int m_nAboutGuard = 0;
     bool m_bLanguageMenuBuilt = false;

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "ViewerResources.h"
+#include "WinKit/Gdi.h"
 #include "WinKit/Strings.h"
 
 RECT CLoadProgressDlg::ProgressBarRect(const RECT& rcWindow)
@@ -39,40 +40,35 @@ LRESULT CLoadProgressDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CLoadProgressDlg::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
-    PAINTSTRUCT ps;
-    HDC hDC = ::BeginPaint(m_hWnd, &ps);
+    WinKit::CPaintDC dc(m_hWnd);
     RECT rcClient;
     GetClientRect(&rcClient);
     const int cx = rcClient.right - rcClient.left;
     const int cy = rcClient.bottom - rcClient.top;
 
     // Background and frame off screen, then one copy to the window.
-    HDC hMemDC = ::CreateCompatibleDC(hDC);
-    HBITMAP hBitmap = ::CreateCompatibleBitmap(hDC, cx > 0 ? cx : 1, cy > 0 ? cy : 1);
-    if (hMemDC != nullptr && hBitmap != nullptr) {
-        HGDIOBJ hOldBitmap = ::SelectObject(hMemDC, hBitmap);
-        HBRUSH hFill = ::CreateSolidBrush(RGB(191, 210, 241));
-        ::FillRect(hMemDC, &rcClient, hFill);
-        ::DeleteObject(hFill);
-        HBRUSH hFrame = ::CreateSolidBrush(RGB(153, 153, 153));
-        ::FrameRect(hMemDC, &rcClient, hFrame);
-        ::DeleteObject(hFrame);
-        ::BitBlt(hDC, 0, 0, cx, cy, hMemDC, 0, 0, SRCCOPY);
-        ::SelectObject(hMemDC, hOldBitmap);
+    {
+        WinKit::CDC dcMem;
+        WinKit::CBitmap bmp;
+        dcMem.CreateCompatibleDC(dc);
+        bmp.CreateCompatibleBitmap(dc, cx > 0 ? cx : 1, cy > 0 ? cy : 1);
+        if (!dcMem.IsNull() && !bmp.IsNull()) {
+            WinKit::CSelectObject select(dcMem, bmp);
+            WinKit::CBrush brFill, brFrame;
+            brFill.CreateSolidBrush(RGB(191, 210, 241));
+            brFrame.CreateSolidBrush(RGB(153, 153, 153));
+            ::FillRect(dcMem, &rcClient, brFill);
+            ::FrameRect(dcMem, &rcClient, brFrame);
+            ::BitBlt(dc, 0, 0, cx, cy, dcMem, 0, 0, SRCCOPY);
+        }
     }
-    if (hBitmap != nullptr)
-        ::DeleteObject(hBitmap);
-    if (hMemDC != nullptr)
-        ::DeleteDC(hMemDC);
 
     CStringW strText;
     strText.LoadString(IDS_SK_LOADING);
     RECT rcText = {rcClient.left + 20, rcClient.top - 30, rcClient.right, rcClient.bottom};
-    HGDIOBJ hOldFont = ::SelectObject(hDC, ::GetStockObject(DEFAULT_GUI_FONT));
-    ::SetTextColor(hDC, RGB(88, 110, 160));
-    ::SetBkMode(hDC, TRANSPARENT);
-    ::DrawTextW(hDC, strText, strText.GetLength(), &rcText, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-    ::SelectObject(hDC, hOldFont);
-    ::EndPaint(m_hWnd, &ps);
+    WinKit::CSelectObject selectFont(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    ::SetTextColor(dc, RGB(88, 110, 160));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::DrawTextW(dc, strText, strText.GetLength(), &rcText, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     return 0;
 }

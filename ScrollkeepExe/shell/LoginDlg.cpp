@@ -1,23 +1,15 @@
 #include "LoginDlg.h"
 
-#include <new>
-#include <utility>
-
-#include "HistoryContentView.h"
 #include "AppIcons.h"
-#include "HistoryMainFrame.h"
-#include "LeftTreeView.h"
 #include "ScrollkeepData.h"
-#include "ViewerResources.h"
 #include "StoreHost.h"
-#include "ViewerMessages.h"
+#include "ViewerApp.h"
+#include "ViewerResources.h"
+#include "WinKit/Gdi.h"
 #include "WinKit/ImageList.h"
 #include "WinKit/UiSeam.h"
 
-HHOOK g_hKeyboardHook = nullptr;
 CLoginDlg* g_pLoginDlg = nullptr;
-
-const wchar_t kOpenHistoryFailedText[] = L"打开历史记录失败！";
 
 namespace {
 
@@ -40,8 +32,6 @@ void WipeString(CStringW& str)
     }
     str.Empty();
 }
-
-enum { kCreatePlain = 0, kCreateCommand = 1 };
 
 const int kLoginFontHeight = 12;
 const COLORREF kLoginTextColor = RGB(255, 255, 255);
@@ -77,59 +67,26 @@ void SetUpButton(CSkinBitmapButton& btn, HWND hButton, UINT nCaptionID, UINT nBi
 
 }  // namespace
 
-CLoginDlg::CLoginDlg()
+CLoginDlg::CLoginDlg(CViewerApp& app) : m_app(app)
 {
-    // The face picture is read from the program folder at every start, also a client start.
+    // The face picture is read from the program folder.
     const CStringW strFace = StoreHost::GetProgramFolder() + L"vdkskin\\LoadFace.bmp";
-    m_hFaceBitmap = static_cast<HBITMAP>(
-        ::LoadImageW(nullptr, strFace, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    m_bmpFace.Attach(static_cast<HBITMAP>(
+        ::LoadImageW(nullptr, strFace, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION)));
 }
 
 CLoginDlg::~CLoginDlg()
 {
-    RemoveKeyboardHook();
-    if (g_pLoginDlg == this)
+    if (g_pLoginDlg == this) {
         g_pLoginDlg = nullptr;
+        m_app.RemoveKeyboardHook();
+    }
     if (IsWindow())
         DestroyWindow();
-    // The main window object goes before the marker: its destructor releases the data manager.
-    m_pMainFrame.reset();
-    DestroyMarker();
     WipeString(m_strPassword);
-    if (m_hFaceBitmap != nullptr)
-        ::DeleteObject(m_hFaceBitmap);
-}
-
-CStringW CLoginDlg::MakeMarkerTitle(const CUserID& owner)
-{
-    CStringW strTitle;
-    strTitle.Format(ResString(IDS_SK_MARKER_TITLE), owner.FormatW().GetString());
-    return strTitle;
-}
-
-CStringW CLoginDlg::MakeOwnerMutexName(const CUserID& owner)
-{
-    // The ID text, not the marker title: the title follows the language, the owner does not.
-    return CStringW(L"Local\\Scrollkeep.Viewer.") + owner.FormatW();
 }
 
 // ---- keyboard ---------------------------------------------------------------------------------
-
-void CLoginDlg::InstallKeyboardHook()
-{
-    if (g_hKeyboardHook != nullptr)
-        return;
-    g_hKeyboardHook =
-        ::SetWindowsHookExW(WH_KEYBOARD, KeyboardHookProc, nullptr, ::GetCurrentThreadId());
-}
-
-void CLoginDlg::RemoveKeyboardHook()
-{
-    if (g_hKeyboardHook == nullptr)
-        return;
-    ::UnhookWindowsHookEx(g_hKeyboardHook);
-    g_hKeyboardHook = nullptr;
-}
 
 LRESULT CALLBACK CLoginDlg::KeyboardHookProc(int nCode, WPARAM wParam, LPARAM lParam) noexcept
 {
@@ -180,13 +137,12 @@ LRESULT CLoginDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     CenterWindow();
     SetAppIcons(m_hWnd, m_iconBig, m_iconSmall);
-    InstallKeyboardHook();
+    m_app.InstallKeyboardHook();
 
     // The labels stand on the face picture: white, in the face named by string 40. Without the
     // picture they stand on the plain dialog colour, where white could not be read.
     const CStringW strFace = ResString(IDS_SK_FONT_FACE);
-    const COLORREF clrLabels =
-        m_hFaceBitmap != nullptr ? kLoginTextColor : ::GetSysColor(COLOR_BTNTEXT);
+    const COLORREF clrLabels = !m_bmpFace.IsNull() ? kLoginTextColor : ::GetSysColor(COLOR_BTNTEXT);
     const int nLabelIDs[3] = {IDC_SK_LOGIN_LABEL_1, IDC_SK_LOGIN_LABEL_2, IDC_SK_LOGIN_LABEL_3};
     for (int i = 0; i < 3; ++i) {
         HWND hLabel = GetDlgItem(nLabelIDs[i]);
@@ -203,7 +159,7 @@ LRESULT CLoginDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
     // The login always draws its own frame, with the face picture behind the caption. Without
     // one of the skin's bitmaps the window simply keeps the system's frame.
-    SetCaptionFace(m_hFaceBitmap);
+    SetCaptionFace(m_bmpFace);
     LoadSkinBitmaps(Skin::NcSkinKind::Login);
     UIAddChildWindowContainer(m_hWnd);
     g_pLoginDlg = this;
@@ -221,26 +177,22 @@ LRESULT CLoginDlg::OnSize(UINT, WPARAM, LPARAM, BOOL& bHandled)
 
 LRESULT CLoginDlg::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
-    PAINTSTRUCT ps;
-    HDC hDC = ::BeginPaint(m_hWnd, &ps);
-    if (m_hFaceBitmap != nullptr) {
+    WinKit::CPaintDC dc(m_hWnd);
+    if (!m_bmpFace.IsNull()) {
         RECT rc;
         GetClientRect(&rc);
-        HDC hMemDC = ::CreateCompatibleDC(hDC);
-        if (hMemDC != nullptr) {
-            HGDIOBJ hOld = ::SelectObject(hMemDC, m_hFaceBitmap);
-            ::BitBlt(hDC, 0, 0, rc.right, rc.bottom, hMemDC, 5, 25, SRCCOPY);
-            ::SelectObject(hMemDC, hOld);
-            ::DeleteDC(hMemDC);
+        WinKit::CDC dcMem;
+        if (dcMem.CreateCompatibleDC(dc) != nullptr) {
+            WinKit::CSelectObject select(dcMem, m_bmpFace);
+            ::BitBlt(dc, 0, 0, rc.right, rc.bottom, dcMem, 5, 25, SRCCOPY);
         }
     }
-    ::EndPaint(m_hWnd, &ps);
     return 0;
 }
 
 LRESULT CLoginDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
-    RemoveKeyboardHook();
+    m_app.RemoveKeyboardHook();
     bHandled = FALSE;
     return 0;
 }
@@ -284,17 +236,22 @@ LRESULT CLoginDlg::OnOK(WORD, WORD, HWND, BOOL&)
 
     HWND hOK = GetDlgItem(IDOK);
     ::EnableWindow(hOK, FALSE);
-    if (!CheckSingleInstance(owner, true))
+    if (!m_app.CheckSingleInstance(owner, true, m_hWnd)) {
+        if (IsWindow())
+            ::EnableWindow(hOK, TRUE);
         return 0;
+    }
 
     const CStringW strProgramPath = StoreHost::GetProgramFolder() + L"Scrollkeep.exe";
     m_edPassword.CopyPassword(m_strPassword);
-    const int nResult = OpenHistory(strProgramPath, owner);
-    RemoveKeyboardHook();
+    const int nResult = m_app.OpenHistory(strProgramPath, owner, m_strPassword);
+    // The password was needed for this open only.
+    WipeString(m_strPassword);
+    m_app.RemoveKeyboardHook();
 
     if (nResult != 0) {
         // Only an open that answered 0 shows the history; every other answer keeps the login.
-        DestroyMarker();
+        m_app.ReleaseOwner();
         const wchar_t* pszText = kOpenHistoryFailedText;
         CStringW strText;
         if (nResult == CScrollkeepData::OPEN_NO_FILE ||
@@ -308,14 +265,14 @@ LRESULT CLoginDlg::OnOK(WORD, WORD, HWND, BOOL&)
         ShowBox(m_hWnd, pszText, MB_OK | MB_ICONINFORMATION);
         if (IsWindow()) {
             ::EnableWindow(hOK, TRUE);
-            InstallKeyboardHook();
+            m_app.InstallKeyboardHook();
         }
         return 0;
     }
 
     m_edPassword.ClearPassword();
     DestroyWindow();
-    CreateMainFrame(owner);
+    m_app.CreateMainFrame(owner);
     return 0;
 }
 
@@ -332,172 +289,4 @@ void CLoginDlg::CloseAndQuit(int nExitCode)
     if (IsWindow())
         DestroyWindow();
     ::PostQuitMessage(nExitCode);
-}
-
-// ---- single instance --------------------------------------------------------------------------
-
-void CLoginDlg::DestroyMarker()
-{
-    if (m_wndMarker.IsWindow())
-        m_wndMarker.DestroyWindow();
-    m_ownerMutex.Close();
-}
-
-bool CLoginDlg::CheckSingleInstance(const CUserID& owner, bool bInteractive)
-{
-    const CStringW strTitle = MakeMarkerTitle(owner);
-    HWND hFound = ::FindWindowW(nullptr, strTitle);
-    bool bRunning = hFound != nullptr && ::IsWindow(hFound);
-    WinKit::CHandle mutex;
-    if (!bRunning) {
-        // Whoever creates the owner's mutex first is the one viewer of that owner.
-        mutex.Attach(::CreateMutexW(nullptr, FALSE, MakeOwnerMutexName(owner)));
-        if (mutex.IsValid() && ::GetLastError() == ERROR_ALREADY_EXISTS) {
-            mutex.Close();
-            bRunning = true;
-        }
-    }
-    if (bRunning) {
-        if (bInteractive) {
-            RemoveKeyboardHook();
-            ShowBox(m_hWnd, ResString(IDS_SK_ALREADY_RUNNING), MB_OK | MB_ICONINFORMATION);
-            if (IsWindow()) {
-                ::EnableWindow(GetDlgItem(IDOK), TRUE);
-                InstallKeyboardHook();
-            }
-            if (hFound != nullptr && ::IsWindow(hFound)) {
-                if (::IsIconic(hFound))
-                    ::ShowWindow(hFound, SW_RESTORE);
-                ::SetWindowPos(hFound, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-                ::SetForegroundWindow(hFound);
-            }
-        } else {
-            ::PostQuitMessage(0);
-        }
-        return false;
-    }
-
-    DestroyMarker();
-    m_ownerMutex = std::move(mutex);
-    m_wndMarker.Create(::GetDesktopWindow(), nullptr, strTitle, WS_OVERLAPPEDWINDOW);
-    return true;
-}
-
-// ---- history ----------------------------------------------------------------------------------
-
-int CLoginDlg::OpenHistory(const wchar_t* /*pszProgramPath*/, const CUserID& owner)
-{
-    // The password is needed for this open only.
-    struct PasswordWipe {
-        CStringW& str;
-        ~PasswordWipe() { WipeString(str); }
-    } wipe{m_strPassword};
-    m_nOpenResult = -1;
-    CScrollkeepData* pData = CScrollkeepData::GetInstance();
-    if (pData == nullptr)
-        return -1;
-    m_ownerId = owner;
-    pData->m_ownerId = owner;
-    // The client keeps the database up to date; what it sends the viewer changes the caches only.
-    pData->m_bNoDbWrite = 1;
-
-    if (!owner.IsValid()) {
-        m_nOpenResult = CScrollkeepData::OPEN_NO_FILE;
-        return m_nOpenResult;
-    }
-    int nResult = 0;
-    try {
-        if (m_bStartedByClient == 0) {
-            nResult = pData->Open(owner, true, m_strPassword);
-        } else {
-            nResult = pData->Open(owner, false, nullptr);
-        }
-    } catch (...) {
-        nResult = kOpenFailedByException;
-    }
-    m_nOpenResult = nResult;
-    if (m_bStartedByClient == 0)
-        return nResult;
-    // A client start builds the main window whatever the store answered, except without a store.
-    return (nResult < 0 && nResult != kOpenFailedByException) ? -1 : 0;
-}
-
-// ---- main window ------------------------------------------------------------------------------
-
-HWND CLoginDlg::CreateMainFrame(const CUserID& peer)
-{
-    return CreateMainFrameImpl(kCreatePlain, peer, 0, CStringW());
-}
-
-HWND CLoginDlg::CreateMainFrameForCommand(DWORD dwKind, const CStringW& strText)
-{
-    return CreateMainFrameImpl(kCreateCommand, m_ownerId, dwKind, strText);
-}
-
-HWND CLoginDlg::CreateMainFrameImpl(int nWhat, const CUserID& peer, DWORD dwKind,
-                                    const CStringW& strText)
-{
-    std::unique_ptr<CHistoryMainFrame> pFrame(new (std::nothrow) CHistoryMainFrame);
-    HWND hFrame = pFrame != nullptr ? pFrame->CreateMainWindow() : nullptr;
-    if (hFrame == nullptr) {
-        // Nothing can be shown: the marker goes so that the next start is not turned away.
-        pFrame.reset();
-        DestroyMarker();
-        ::PostQuitMessage(-1);
-        return nullptr;
-    }
-    m_pMainFrame = std::move(pFrame);
-    CHistoryMainFrame& frame = *m_pMainFrame;
-
-    // From now on the main window is the marker; the owner's mutex lives as long as it does.
-    frame.SetWindowText(MakeMarkerTitle(m_ownerId));
-    if (m_wndMarker.IsWindow())
-        m_wndMarker.DestroyWindow();
-    frame.TakeOwnerMutex(std::move(m_ownerMutex));
-
-    if (m_dlgProgress.Create(hFrame) != nullptr) {
-        m_dlgProgress.ShowWindow(SW_SHOW);
-        m_dlgProgress.UpdateWindow();
-    }
-    m_dlgProgress.SetPos(10);
-    // The views show the store they are handed; this is the one place that hands it out.
-    CScrollkeepData* pViewData = CScrollkeepData::GetInstance();
-    frame.GetTree().SetData(pViewData);
-    frame.GetContentView().SetData(pViewData);
-    frame.GetFindBar().SetData(pViewData);
-    frame.GetTree().Build();
-    m_dlgProgress.SetPos(40);
-    frame.GetContentView().RefreshAll();
-    m_dlgProgress.SetPos(95);
-    frame.GetTree().SelectByKind(kViewPersonsRoot, 0);
-    frame.GetContentView().SwitchView(kViewPersonsRoot, 0);
-    g_hMainWnd = hFrame;
-    frame.BringWindowToTop();
-    m_dlgProgress.SetPos(100);
-    if (m_dlgProgress.IsWindow())
-        m_dlgProgress.DestroyWindow();
-    frame.ShowWindow(SW_SHOWNORMAL);
-    // The day's backup copy runs on a thread of its own from now on: the login never waits for
-    // it, and the data manager stops it when the main window goes.
-    if (CScrollkeepData* pData = CScrollkeepData::GetInstance())
-        pData->StartDailyBackup();
-
-    // A client start over a store that did not open still gets its window, and is told so.
-    if (m_bStartedByClient != 0 && m_nOpenResult != 0) {
-        ShowBox(hFrame, kOpenHistoryFailedText, MB_OK | MB_ICONINFORMATION);
-    }
-
-    if (!::IsWindow(hFrame))
-        return hFrame;
-    // Open requests of the client that came while the window was being filled run now, in order.
-    frame.PostMessage(WM_SK_FLUSH_CLIENT_OPENS);
-    if (nWhat == kCreatePlain) {
-        if (peer != m_ownerId)
-            frame.OpenPersonHistory(peer);
-    } else if (dwKind == 1) {
-        frame.OpenMeetingHistory(strText);
-    } else if (dwKind == 2) {
-        frame.OpenGroupHistory(strText);
-    }
-    return hFrame;
 }

@@ -1,5 +1,7 @@
 #include "ThemeCommandBar.h"
 
+#include "WinKit/Gdi.h"
+
 CThemeCommandBar::CThemeCommandBar()
     : m_clrMenuBackground(0xF8E7DE),
       m_clrSelectedFill(0xE59C76),
@@ -17,10 +19,10 @@ void CThemeCommandBar::DrawItem(LPDRAWITEMSTRUCT pDis)
     HDC hDC = pDis->hDC;
     RECT rc = pDis->rcItem;
 
-    HBRUSH hBackground = ::CreateSolidBrush(m_clrMenuBackground);
+    WinKit::CBrush brBackground;
+    brBackground.CreateSolidBrush(m_clrMenuBackground);
     if (pData->fType & MFT_SEPARATOR) {
-        ::FillRect(hDC, &rc, hBackground);
-        ::DeleteObject(hBackground);
+        ::FillRect(hDC, &rc, brBackground);
         RECT rcLine = rc;
         rcLine.top += (rc.bottom - rc.top) / 2 - 1;
         ::DrawEdge(hDC, &rcLine, EDGE_ETCHED, BF_TOP);
@@ -31,14 +33,13 @@ void CThemeCommandBar::DrawItem(LPDRAWITEMSTRUCT pDis)
     const bool bDisabled = (pDis->itemState & (ODS_GRAYED | ODS_DISABLED)) != 0;
     const bool bChecked = (pDis->itemState & ODS_CHECKED) != 0;
     if (bSelected) {
-        HBRUSH hFill = ::CreateSolidBrush(m_clrSelectedFill);
-        ::FillRect(hDC, &rc, hFill);
-        ::DeleteObject(hFill);
+        WinKit::CBrush brFill;
+        brFill.CreateSolidBrush(m_clrSelectedFill);
+        ::FillRect(hDC, &rc, brFill);
         ::FrameRect(hDC, &rc, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
     } else {
-        ::FillRect(hDC, &rc, hBackground);
+        ::FillRect(hDC, &rc, brBackground);
     }
-    ::DeleteObject(hBackground);
 
     // The image column: one button wide and high, centred vertically. The menus of this program
     // carry no item images, so the column shows check marks only.
@@ -55,13 +56,13 @@ void CThemeCommandBar::DrawItem(LPDRAWITEMSTRUCT pDis)
         }
         BITMAP bm = {};
         if (hChecked != nullptr && ::GetObjectW(hChecked, sizeof(bm), &bm) != 0) {
-            HDC hMemDC = ::CreateCompatibleDC(hDC);
-            HGDIOBJ hOld = ::SelectObject(hMemDC, hChecked);
-            ::BitBlt(hDC, rcImage.left + (m_szButton.cx - bm.bmWidth) / 2,
-                     rcImage.top + (m_szButton.cy - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
-                     hMemDC, 0, 0, SRCAND);
-            ::SelectObject(hMemDC, hOld);
-            ::DeleteDC(hMemDC);
+            WinKit::CDC dcMem;
+            if (dcMem.CreateCompatibleDC(hDC) != nullptr) {
+                WinKit::CSelectObject select(dcMem, hChecked);
+                ::BitBlt(hDC, rcImage.left + (m_szButton.cx - bm.bmWidth) / 2,
+                         rcImage.top + (m_szButton.cy - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
+                         dcMem, 0, 0, SRCAND);
+            }
         } else {
             const int cx = ::GetSystemMetrics(SM_CXMENUCHECK);
             const int cy = ::GetSystemMetrics(SM_CYMENUCHECK);
@@ -70,33 +71,27 @@ void CThemeCommandBar::DrawItem(LPDRAWITEMSTRUCT pDis)
             rcCheck.right = rcCheck.left + cx;
             rcCheck.bottom = rcCheck.top + cy;
             // The check mark is drawn into a mask so that it takes the text colour on any fill.
-            HDC hMemDC = ::CreateCompatibleDC(hDC);
-            HBITMAP hMask = ::CreateBitmap(cx, cy, 1, 1, nullptr);
-            if (hMemDC != nullptr && hMask != nullptr) {
-                HGDIOBJ hOld = ::SelectObject(hMemDC, hMask);
+            WinKit::CDC dcMem;
+            WinKit::CBitmap bmpMask(::CreateBitmap(cx, cy, 1, 1, nullptr));
+            if (dcMem.CreateCompatibleDC(hDC) != nullptr && !bmpMask.IsNull()) {
+                WinKit::CSelectObject selectMask(dcMem, bmpMask);
                 RECT rcMask = {0, 0, cx, cy};
                 ::DrawFrameControl(
-                    hMemDC, &rcMask, DFC_MENU,
+                    dcMem, &rcMask, DFC_MENU,
                     (pData->fType & MFT_RADIOCHECK) ? DFCS_MENUBULLET : DFCS_MENUCHECK);
                 const COLORREF clrMark = bDisabled   ? m_clrDisabledText
                                          : bSelected ? m_clrSelectedText
                                                      : m_clrText;
-                HBRUSH hMark = ::CreateSolidBrush(clrMark);
-                HGDIOBJ hOldBrush = ::SelectObject(hDC, hMark);
+                WinKit::CBrush brMark;
+                brMark.CreateSolidBrush(clrMark);
+                WinKit::CSelectObject selectBrush(hDC, brMark);
                 const COLORREF clrOldBk = ::SetBkColor(hDC, RGB(255, 255, 255));
                 const COLORREF clrOldText = ::SetTextColor(hDC, RGB(0, 0, 0));
                 // Where the mask is black, paint the brush; leave the rest.
-                ::BitBlt(hDC, rcCheck.left, rcCheck.top, cx, cy, hMemDC, 0, 0, 0x00B8074A);
+                ::BitBlt(hDC, rcCheck.left, rcCheck.top, cx, cy, dcMem, 0, 0, 0x00B8074A);
                 ::SetBkColor(hDC, clrOldBk);
                 ::SetTextColor(hDC, clrOldText);
-                ::SelectObject(hDC, hOldBrush);
-                ::DeleteObject(hMark);
-                ::SelectObject(hMemDC, hOld);
             }
-            if (hMask != nullptr)
-                ::DeleteObject(hMask);
-            if (hMemDC != nullptr)
-                ::DeleteDC(hMemDC);
         }
     }
 
@@ -107,7 +102,7 @@ void CThemeCommandBar::DrawItem(LPDRAWITEMSTRUCT pDis)
     const COLORREF clrOld = ::SetTextColor(hDC, bDisabled   ? m_clrDisabledText
                                                 : bSelected ? m_clrSelectedText
                                                             : m_clrText);
-    HGDIOBJ hOldFont = ::SelectObject(hDC, GetMenuFont());
+    WinKit::CSelectObject selectFont(hDC, GetMenuFont());
     const UINT uFormat =
         DT_SINGLELINE | DT_VCENTER | ((pDis->itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0);
     const int nTab = pData->strText.Find(L'\t');
@@ -119,7 +114,6 @@ void CThemeCommandBar::DrawItem(LPDRAWITEMSTRUCT pDis)
         ::DrawTextW(hDC, strLeft, strLeft.GetLength(), &rcText, uFormat | DT_LEFT);
         ::DrawTextW(hDC, strRight, strRight.GetLength(), &rcText, uFormat | DT_RIGHT);
     }
-    ::SelectObject(hDC, hOldFont);
     ::SetTextColor(hDC, clrOld);
     ::SetBkMode(hDC, nOldMode);
 }

@@ -29,10 +29,11 @@ using namespace shelltest;
 const DWORD kWait = 30000;
 const wchar_t kFrameClass[] = L"scrollkeep_QZ_HistoryMainFrame";
 
-// Owners of this run: the code-page-936 twin takes others, so the two never meet in one marker.
+// Owners of this run: the code-page-936 twin takes others, and neither range is used by the other
+// shell test programs that may run at the same moment, so no two runs meet in one marker.
 DWORD OwnerOf(DWORD n)
 {
-    return (::GetACP() == 936 ? 20000u : 10000u) + n;
+    return (::GetACP() == 936 ? 31000u : 30000u) + n;
 }
 
 CStringW Decimal(DWORD n)
@@ -230,9 +231,10 @@ protected:
         s += "typed-person\t45679-0\t通知人\t" + o + "-0\t我\t已读\t2026-12-17 08:00:00\t1\n";
         s += "group\t99305\t演示群\t45678-0\t新朋友\t0\t\t大家好\t2026-12-16 10:03:00\n";
         s += "typed-group\t99306\t第二群\t45678-0\t新朋友\t0\t\t入群\t2026-12-16 10:04:00\t0\n";
-        s += "meeting\t" + o + "-0\t990\t" + o + "-0\t我\t45678-0\t新朋友\t开会\t2031-01-01 09:00:00\n";
-        s += "typed-meeting\t" + o + "-0\t991\t" + o +
-             "-0\t我\t0\t\t散会\t2032-02-02 09:00:00\t1\n";
+        s += "meeting\t" + o + "-0\t990\t" + o +
+             "-0\t我\t45678-0\t新朋友\t开会\t2031-01-01 09:00:00\n";
+        s +=
+            "typed-meeting\t" + o + "-0\t991\t" + o + "-0\t我\t0\t\t散会\t2032-02-02 09:00:00\t1\n";
         s += "open-person\t45678-0\n";
         s += "open-group\t99305\n";
         s += "open-meeting\t" + o + "990\n";
@@ -251,7 +253,8 @@ protected:
                        HasItem(texts, L"2031") && HasItem(texts, L"2032");
             },
             kWait);
-        for (const wchar_t* pszItem : {L"新朋友", L"通知人", L"演示群", L"第二群", L"2031", L"2032"}) {
+        for (const wchar_t* pszItem :
+             {L"新朋友", L"通知人", L"演示群", L"第二群", L"2031", L"2032"}) {
             EXPECT_TRUE(HasItem(texts, pszItem))
                 << pszWhen << ": no tree item with " << Utf8(pszItem) << " in " << Joined(texts);
         }
@@ -284,8 +287,9 @@ TEST_F(ClientSimProgramTest, SessionIsWrittenFirstReachesTheTreeAndIsThereAfterA
     } const rows[] = {
         {"person messages", "select count(*) from tbl45678", 2},
         // "/-ur" followed by "-/[1" in UTF-16LE.
-        {"picture markup", "select count(*) from tbl45678 where instr(hex(MsgContent), "
-                           "'2F002D00750072002D002F005B003100') > 0",
+        {"picture markup",
+         "select count(*) from tbl45678 where instr(hex(MsgContent), "
+         "'2F002D00750072002D002F005B003100') > 0",
          1},
         {"typed notice", "select MsgType from tbl45679", 16},
         {"new peer's alias row", "select HaveP2p from tblIDAlias where UserID = '45678'", 1},
@@ -294,8 +298,10 @@ TEST_F(ClientSimProgramTest, SessionIsWrittenFirstReachesTheTreeAndIsThereAfterA
         {"group messages", "select count(*) from tblGrpConv99305", 1},
         {"group day index", "select count(*) from tblGroupDate where ListGroupIDs like '%99305%'",
          1},
-        {"meetings", "select count(*) from tblMeets where InitiatorID = '" + o + "' and MeetID in "
-                     "(990, 991)",
+        {"meetings",
+         "select count(*) from tblMeets where InitiatorID = '" + o +
+             "' and MeetID in "
+             "(990, 991)",
          2},
         {"meeting messages", "select count(*) from tblMConv" + o + " where MeetID = 990", 1},
     };

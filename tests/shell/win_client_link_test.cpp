@@ -12,6 +12,7 @@
 #include "ClientSim.h"
 #include "HistoryMainFrame.h"
 #include "LoginDlg.h"
+#include "ViewerApp.h"
 #include "ScrollkeepData.h"
 #include "StoreHost.h"
 #include "ViewerResources.h"
@@ -71,20 +72,20 @@ protected:
         StoreHost::SetProgramFolder(m_folder.Path());
         m_pOver = std::make_unique<WinKit::CUiSeamOverride>(&m_seam);
         ASSERT_EQ(L"", shelltest::GenerateHistory(m_folder.Path(), 10020, 0, L"pw"));
-        m_pLogin = std::make_unique<CLoginDlg>();
-        m_pLogin->SetStartedByClient(true);
-        ASSERT_TRUE(m_pLogin->CheckSingleInstance(m_owner, false));
-        ASSERT_EQ(0, m_pLogin->OpenHistory(m_folder.Path() + L"Scrollkeep.exe", m_owner));
-        m_hFrame = m_pLogin->CreateMainFrame(m_owner);
+        m_pApp = std::make_unique<CViewerApp>();
+        m_pApp->SetStartedByClient(true);
+        ASSERT_TRUE(m_pApp->CheckSingleInstance(m_owner, false));
+        ASSERT_EQ(0, m_pApp->OpenHistory(m_folder.Path() + L"Scrollkeep.exe", m_owner));
+        m_hFrame = m_pApp->CreateMainFrame(m_owner);
         ASSERT_NE(nullptr, m_hFrame);
-        m_pFrame = m_pLogin->GetMainFrame();
+        m_pFrame = m_pApp->GetMainFrame();
         shelltest::PumpPending();
         m_seam.m_boxes.clear();
         ASSERT_TRUE(m_client.Create(std::wstring(clientsim::kProductTitle) + L" 10020"));
     }
     void TearDown() override
     {
-        m_pLogin.reset();
+        m_pApp.reset();
         m_pOver.reset();
         CScrollkeepData::ReleaseInstance();
         StoreHost::SetProgramFolder(CStringW());
@@ -117,7 +118,7 @@ protected:
     FileSeam m_seam;
     std::unique_ptr<WinKit::CUiSeamOverride> m_pOver;
     const CUserID m_owner{10020, 0};
-    std::unique_ptr<CLoginDlg> m_pLogin;
+    std::unique_ptr<CViewerApp> m_pApp;
     HWND m_hFrame = nullptr;
     CHistoryMainFrame* m_pFrame = nullptr;
     clientsim::ClientWindow m_client;

@@ -10,6 +10,7 @@
 
 #include "HistoryMainFrame.h"
 #include "LoginDlg.h"
+#include "ViewerApp.h"
 #include "ScrollkeepData.h"
 #include "StoreHost.h"
 #include "ViewerMessages.h"
@@ -56,9 +57,9 @@ protected:
 TEST_F(ShellTest, MarkerWindowCarriesTheOwnersTitle)
 {
     const CUserID owner(10001, 0);
-    CLoginDlg login;
+    CViewerApp login;
     ASSERT_TRUE(login.CheckSingleInstance(owner, false));
-    const CStringW strTitle = CLoginDlg::MakeMarkerTitle(owner);
+    const CStringW strTitle = CViewerApp::MakeMarkerTitle(owner);
     EXPECT_NE(-1, strTitle.Find(L"10001"));
     HWND hMarker = ::FindWindowW(L"CHideWindow", strTitle);
     EXPECT_EQ(login.GetMarkerWindow(), hMarker);
@@ -69,19 +70,19 @@ TEST_F(ShellTest, MarkerWindowCarriesTheOwnersTitle)
 TEST_F(ShellTest, SecondControllerForTheSameOwnerIsTurnedAway)
 {
     const CUserID owner(10002, 0);
-    auto first = std::make_unique<CLoginDlg>();
+    auto first = std::make_unique<CViewerApp>();
     ASSERT_TRUE(first->CheckSingleInstance(owner, false));
-    CLoginDlg second;
+    CViewerApp second;
     EXPECT_FALSE(second.CheckSingleInstance(owner, false));
     int nCode = -5;
     EXPECT_TRUE(shelltest::TakeQuitMessage(nCode));
     EXPECT_EQ(0, nCode);
     // Another owner is not affected.
-    CLoginDlg other;
+    CViewerApp other;
     EXPECT_TRUE(other.CheckSingleInstance(CUserID(10003, 0), false));
     // Once the first is gone the owner is free again.
     first.reset();
-    CLoginDlg third;
+    CViewerApp third;
     EXPECT_TRUE(third.CheckSingleInstance(owner, false));
 }
 
@@ -89,9 +90,9 @@ TEST_F(ShellTest, OwnersMutexAloneTurnsAStartAway)
 {
     // Another viewer between taking the owner's mutex and showing its marker.
     const CUserID owner(10004, 0);
-    HANDLE hMutex = ::CreateMutexW(nullptr, FALSE, CLoginDlg::MakeOwnerMutexName(owner));
+    HANDLE hMutex = ::CreateMutexW(nullptr, FALSE, CViewerApp::MakeOwnerMutexName(owner));
     ASSERT_NE(nullptr, hMutex);
-    CLoginDlg login;
+    CViewerApp login;
     EXPECT_FALSE(login.CheckSingleInstance(owner, false));
     EXPECT_EQ(nullptr, login.GetMarkerWindow());
     ::CloseHandle(hMutex);
@@ -102,9 +103,9 @@ TEST_F(ShellTest, InteractiveTestReportsStringOneForty)
 {
     const CUserID owner(10005, 0);
     HWND hOther =
-        ::CreateWindowExW(0, L"STATIC", CLoginDlg::MakeMarkerTitle(owner), WS_OVERLAPPEDWINDOW, 0,
+        ::CreateWindowExW(0, L"STATIC", CViewerApp::MakeMarkerTitle(owner), WS_OVERLAPPEDWINDOW, 0,
                           0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-    CLoginDlg login;
+    CViewerApp login;
     EXPECT_FALSE(login.CheckSingleInstance(owner, true));
     ASSERT_EQ(1u, m_seam.m_boxes.size());
     EXPECT_STREQ(Res(140).GetString(), m_seam.m_boxes[0].strText.GetString());
@@ -121,19 +122,17 @@ TEST_F(ShellTest, UserStartAnswersTheStoresCodes)
 {
     ASSERT_EQ(L"", shelltest::GenerateHistory(m_folder.Path(), 10010, 0, L"pw"));
     {
-        CLoginDlg login;
-        login.SetPassword(L"pw");
-        EXPECT_EQ(0, login.OpenHistory(ProgramPath(), CUserID(10010, 0)));
+        CViewerApp login;
+        EXPECT_EQ(0, login.OpenHistory(ProgramPath(), CUserID(10010, 0), L"pw"));
     }
     CScrollkeepData::ReleaseInstance();
     {
-        CLoginDlg login;
-        login.SetPassword(L"wrong");
-        EXPECT_EQ(1002, login.OpenHistory(ProgramPath(), CUserID(10010, 0)));
+        CViewerApp login;
+        EXPECT_EQ(1002, login.OpenHistory(ProgramPath(), CUserID(10010, 0), L"wrong"));
     }
     CScrollkeepData::ReleaseInstance();
     {
-        CLoginDlg login;
+        CViewerApp login;
         EXPECT_EQ(1001, login.OpenHistory(ProgramPath(), CUserID(10011, 0)));
         // Not a valid ID.
         EXPECT_EQ(1001, login.OpenHistory(ProgramPath(), CUserID(5, 0)));
@@ -141,15 +140,14 @@ TEST_F(ShellTest, UserStartAnswersTheStoresCodes)
     CScrollkeepData::ReleaseInstance();
     ASSERT_TRUE(shelltest::DropPasswordTable(m_folder.DatabasePath(L"10010")));
     {
-        CLoginDlg login;
-        login.SetPassword(L"pw");
-        EXPECT_EQ(1003, login.OpenHistory(ProgramPath(), CUserID(10010, 0)));
+        CViewerApp login;
+        EXPECT_EQ(1003, login.OpenHistory(ProgramPath(), CUserID(10010, 0), L"pw"));
     }
 }
 
 TEST_F(ShellTest, ClientStartCreatesTheHistoryAndAnswersZero)
 {
-    CLoginDlg login;
+    CViewerApp login;
     login.SetStartedByClient(true);
     EXPECT_EQ(0, login.OpenHistory(ProgramPath(), CUserID(10012, 0)));
     EXPECT_EQ(0, login.GetLastOpenResult());
@@ -164,7 +162,7 @@ TEST_F(ShellTest, ClientStartOverAnUnopenableStoreStillAnswersZero)
     ASSERT_TRUE(::CreateDirectoryW(m_folder.Path() + L"vantordesk", nullptr));
     ASSERT_TRUE(::CreateDirectoryW(m_folder.HistoryFolder(), nullptr));
     ASSERT_TRUE(::CreateDirectoryW(m_folder.DatabasePath(L"10013"), nullptr));
-    CLoginDlg login;
+    CViewerApp login;
     login.SetStartedByClient(true);
     EXPECT_EQ(0, login.OpenHistory(ProgramPath(), CUserID(10013, 0)));
     EXPECT_EQ(1004, login.GetLastOpenResult());
@@ -178,18 +176,18 @@ protected:
     {
         ShellTest::SetUp();
         ASSERT_EQ(L"", shelltest::GenerateHistory(m_folder.Path(), 10020, 0, L"pw"));
-        m_pLogin = std::make_unique<CLoginDlg>();
-        m_pLogin->SetStartedByClient(true);
-        ASSERT_TRUE(m_pLogin->CheckSingleInstance(m_owner, false));
-        ASSERT_EQ(0, m_pLogin->OpenHistory(ProgramPath(), m_owner));
-        m_hFrame = m_pLogin->CreateMainFrame(m_owner);
+        m_pApp = std::make_unique<CViewerApp>();
+        m_pApp->SetStartedByClient(true);
+        ASSERT_TRUE(m_pApp->CheckSingleInstance(m_owner, false));
+        ASSERT_EQ(0, m_pApp->OpenHistory(ProgramPath(), m_owner));
+        m_hFrame = m_pApp->CreateMainFrame(m_owner);
         ASSERT_NE(nullptr, m_hFrame);
-        m_pFrame = m_pLogin->GetMainFrame();
+        m_pFrame = m_pApp->GetMainFrame();
         shelltest::PumpPending();
     }
     void TearDown() override
     {
-        m_pLogin.reset();
+        m_pApp.reset();
         ShellTest::TearDown();
     }
 
@@ -202,7 +200,7 @@ protected:
     }
 
     const CUserID m_owner{10020, 0};
-    std::unique_ptr<CLoginDlg> m_pLogin;
+    std::unique_ptr<CViewerApp> m_pApp;
     HWND m_hFrame = nullptr;
     CHistoryMainFrame* m_pFrame = nullptr;
 };
@@ -212,10 +210,10 @@ TEST_F(FrameTest, TakesOverTheMarker)
     wchar_t szClass[64];
     ::GetClassNameW(m_hFrame, szClass, 64);
     EXPECT_STREQ(L"scrollkeep_QZ_HistoryMainFrame", szClass);
-    const CStringW strTitle = CLoginDlg::MakeMarkerTitle(m_owner);
+    const CStringW strTitle = CViewerApp::MakeMarkerTitle(m_owner);
     EXPECT_STREQ(strTitle.GetString(), m_pFrame->GetWindowText().GetString());
     EXPECT_EQ(nullptr, ::FindWindowW(L"CHideWindow", nullptr));
-    EXPECT_EQ(nullptr, m_pLogin->GetMarkerWindow());
+    EXPECT_EQ(nullptr, m_pApp->GetMarkerWindow());
     EXPECT_EQ(m_hFrame, g_hMainWnd);
     EXPECT_TRUE(::IsWindowVisible(m_hFrame));
     // The progress dialog is gone, and no box was shown over a history that opened.
@@ -223,7 +221,7 @@ TEST_F(FrameTest, TakesOverTheMarker)
     EXPECT_TRUE(
         shelltest::FindTopWindows(::GetCurrentProcessId(), L"#32770", nullptr, true).empty());
     // The owner's mutex now lives with the main window.
-    CLoginDlg second;
+    CViewerApp second;
     EXPECT_FALSE(second.CheckSingleInstance(m_owner, false));
 }
 
@@ -234,7 +232,7 @@ TEST_F(FrameTest, DestroyingTheWindowQuitsAndFreesTheOwner)
     EXPECT_TRUE(shelltest::TakeQuitMessage(nCode));
     EXPECT_EQ(0, nCode);
     EXPECT_EQ(nullptr, g_hMainWnd);
-    CLoginDlg next;
+    CViewerApp next;
     EXPECT_TRUE(next.CheckSingleInstance(m_owner, false));
 }
 
@@ -495,7 +493,7 @@ const wchar_t* CCreationBlocker::s_pszClass = nullptr;
 TEST_F(ShellTest, MainWindowThatCannotBeCreatedEndsWithMinusOne)
 {
     const CUserID owner(10040, 0);
-    CLoginDlg login;
+    CViewerApp login;
     login.SetStartedByClient(true);
     ASSERT_TRUE(login.CheckSingleInstance(owner, false));
     ASSERT_EQ(0, login.OpenHistory(ProgramPath(), owner));
@@ -517,7 +515,7 @@ TEST_F(ShellTest, ClientStartOverAnUnopenableStoreSaysSo)
     ASSERT_TRUE(::CreateDirectoryW(m_folder.HistoryFolder(), nullptr));
     ASSERT_TRUE(::CreateDirectoryW(m_folder.DatabasePath(L"10041"), nullptr));
     const CUserID owner(10041, 0);
-    CLoginDlg login;
+    CViewerApp login;
     login.SetStartedByClient(true);
     ASSERT_TRUE(login.CheckSingleInstance(owner, false));
     ASSERT_EQ(0, login.OpenHistory(ProgramPath(), owner));
@@ -536,7 +534,8 @@ protected:
     {
         ShellTest::SetUp();
         ASSERT_EQ(L"", shelltest::GenerateHistory(m_folder.Path(), 10050, 0, L"right"));
-        m_pLogin = std::make_unique<CLoginDlg>();
+        m_pApp = std::make_unique<CViewerApp>();
+        m_pLogin = std::make_unique<CLoginDlg>(*m_pApp);
         ASSERT_NE(nullptr, m_pLogin->Create(nullptr));
         m_pLogin->ShowWindow(SW_SHOW);
         shelltest::PumpPending();
@@ -544,6 +543,7 @@ protected:
     void TearDown() override
     {
         m_pLogin.reset();
+        m_pApp.reset();
         ShellTest::TearDown();
     }
     void Enter(const wchar_t* pszFirst, const wchar_t* pszSecond, const wchar_t* pszPassword)
@@ -559,6 +559,7 @@ protected:
     }
     void PressOK() { m_pLogin->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
 
+    std::unique_ptr<CViewerApp> m_pApp;
     std::unique_ptr<CLoginDlg> m_pLogin;
 };
 
@@ -572,9 +573,9 @@ TEST_F(LoginWindowTest, WrongPasswordKeepsTheLoginAndDropsTheMarker)
     EXPECT_EQ(m_pLogin->m_hWnd, m_seam.m_boxes[0].hOwner);
     EXPECT_TRUE(m_pLogin->IsWindow());
     EXPECT_TRUE(::IsWindowEnabled(m_pLogin->GetDlgItem(IDOK)));
-    EXPECT_EQ(nullptr, m_pLogin->GetMarkerWindow());
-    EXPECT_FALSE(m_pLogin->HoldsOwnerMutex());
-    EXPECT_EQ(nullptr, m_pLogin->GetMainFrame());
+    EXPECT_EQ(nullptr, m_pApp->GetMarkerWindow());
+    EXPECT_FALSE(m_pApp->HoldsOwnerMutex());
+    EXPECT_EQ(nullptr, m_pApp->GetMainFrame());
     EXPECT_NE(nullptr, g_hKeyboardHook);
     // The edit shows only stars and the next try goes through.
     wchar_t sz[64];
@@ -584,8 +585,8 @@ TEST_F(LoginWindowTest, WrongPasswordKeepsTheLoginAndDropsTheMarker)
     PressOK();
     EXPECT_EQ(1u, m_seam.m_boxes.size());
     EXPECT_FALSE(m_pLogin->IsWindow());
-    ASSERT_NE(nullptr, m_pLogin->GetMainFrame());
-    EXPECT_EQ(g_hMainWnd, m_pLogin->GetMainFrame()->m_hWnd);
+    ASSERT_NE(nullptr, m_pApp->GetMainFrame());
+    EXPECT_EQ(g_hMainWnd, m_pApp->GetMainFrame()->m_hWnd);
     EXPECT_EQ(nullptr, g_hKeyboardHook);
 }
 
@@ -676,7 +677,7 @@ TEST_F(LoginWindowTest, CancelEndsWithTwo)
 
 TEST_F(LoginWindowTest, SecondLoginForAnOpenOwnerReportsIt)
 {
-    CLoginDlg other;
+    CViewerApp other;
     ASSERT_TRUE(other.CheckSingleInstance(CUserID(10050, 0), false));
     Enter(L"10050", L"0", L"right");
     PressOK();
@@ -684,7 +685,7 @@ TEST_F(LoginWindowTest, SecondLoginForAnOpenOwnerReportsIt)
     EXPECT_STREQ(Res(140).GetString(), m_seam.m_boxes[0].strText.GetString());
     EXPECT_TRUE(m_pLogin->IsWindow());
     EXPECT_TRUE(::IsWindowEnabled(m_pLogin->GetDlgItem(IDOK)));
-    EXPECT_EQ(nullptr, m_pLogin->GetMainFrame());
+    EXPECT_EQ(nullptr, m_pApp->GetMainFrame());
 }
 
 }  // namespace
@@ -703,6 +704,72 @@ TEST_F(FrameTest, StartsCentredOnTheWorkArea)
     EXPECT_LE(std::abs(nLeft - nRight), 1)
         << rcWindow.left << "," << rcWindow.top << " " << rcWindow.right << "," << rcWindow.bottom;
     EXPECT_LE(std::abs(nTop - nBottom), 1);
+}
+
+}  // namespace
+
+// ---- the program object's run -----------------------------------------------------------------
+
+namespace {
+
+// What the message loop of a run shows once it runs; then it ends the run with code 7.
+struct RunLook {
+    CViewerApp* pApp = nullptr;
+    bool bLoginWindow = false;
+    bool bMainWindow = false;
+    bool bLooked = false;
+};
+RunLook g_runLook;
+
+void CALLBACK LookAndQuit(HWND, UINT, UINT_PTR idEvent, DWORD) noexcept
+{
+    ::KillTimer(nullptr, idEvent);
+    CViewerApp& app = *g_runLook.pApp;
+    g_runLook.bLoginWindow = app.GetLoginDlg() != nullptr && app.GetLoginDlg()->IsWindow();
+    g_runLook.bMainWindow = app.GetMainFrame() != nullptr && app.GetMainFrame()->IsWindow();
+    g_runLook.bLooked = true;
+    ::PostQuitMessage(7);
+}
+
+TEST_F(ShellTest, OnlyAUserStartMakesALoginWindow)
+{
+    struct Case {
+        const wchar_t* pszLine;
+        DWORD dwOwner;  // the client start's owner
+    } const cases[] = {
+        {L"10080-0-plinth", 10080},
+        {L"[23456-0]10081-0-plinth", 10081},
+        {L"(2-305)10082-0-plinth", 10082},
+        {L"10083-0", 0},
+        {L"10084-0-PLINTH", 0},
+    };
+    for (const Case& c : cases) {
+        const bool bClient = c.dwOwner != 0;
+        {
+            CViewerApp app;
+            g_runLook = RunLook();
+            g_runLook.pApp = &app;
+            ASSERT_NE(0u, ::SetTimer(nullptr, 0, 100, LookAndQuit));
+            EXPECT_EQ(7, app.Run(c.pszLine, SW_SHOW)) << c.pszLine;
+            ASSERT_TRUE(g_runLook.bLooked) << c.pszLine;
+            EXPECT_EQ(!bClient, g_runLook.bLoginWindow) << c.pszLine;
+            EXPECT_EQ(bClient, g_runLook.bMainWindow) << c.pszLine;
+            // The run took its windows down with it.
+            EXPECT_EQ(nullptr, app.GetLoginDlg()) << c.pszLine;
+            EXPECT_EQ(nullptr, app.GetMainFrame()) << c.pszLine;
+            EXPECT_FALSE(app.HoldsOwnerMutex()) << c.pszLine;
+            EXPECT_EQ(nullptr, g_hKeyboardHook) << c.pszLine;
+        }
+        int nCode = 0;
+        while (shelltest::TakeQuitMessage(nCode)) {
+        }
+        CScrollkeepData::ReleaseInstance();
+        if (bClient) {
+            // The owner is free for the next viewer.
+            CViewerApp next;
+            EXPECT_TRUE(next.CheckSingleInstance(CUserID(c.dwOwner, 0), false)) << c.pszLine;
+        }
+    }
 }
 
 }  // namespace

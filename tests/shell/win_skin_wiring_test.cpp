@@ -11,6 +11,7 @@
 
 #include "HistoryMainFrame.h"
 #include "LoginDlg.h"
+#include "ViewerApp.h"
 #include "NcSkinGeometry.h"
 #include "ScrollkeepData.h"
 #include "StoreHost.h"
@@ -93,7 +94,8 @@ TEST_F(SkinTest, LoginDrawsItsFrameAndPictureControlsWhateverTheSkinSwitchSays)
     ASSERT_EQ(L"", shelltest::GenerateHistory(m_folder.Path(), 10060, 0, L"right"));
     const BYTE bSaved = g_bNcSkin;
     g_bNcSkin = 0;
-    CLoginDlg login;
+    CViewerApp app;
+    CLoginDlg login(app);
     ExpectLoginWorks(login);
     g_bNcSkin = bSaved;
 
@@ -122,7 +124,8 @@ TEST_F(SkinTest, LoginWithoutItsFacePictureStillWorks)
 {
     ASSERT_EQ(L"", shelltest::GenerateHistory(m_folder.Path(), 10060, 0, L"right"));
     ASSERT_TRUE(::DeleteFileW(m_folder.Path() + L"vdkskin\\LoadFace.bmp"));
-    CLoginDlg login;
+    CViewerApp app;
+    CLoginDlg login(app);
     EXPECT_EQ(nullptr, login.GetFaceBitmap());
     ExpectLoginWorks(login);
     // The frame's own pictures are all there: the frame is still drawn.
@@ -209,7 +212,8 @@ TEST_F(SkinTest, LoginWithoutTheFramesOrTheButtonsPicturesKeepsTheSystemLookAndW
     ASSERT_GE(res.GetReplacedCount(), 3);
     ASSERT_EQ(nullptr, ::LoadImageW(WinKit::GetResourceInstance(), MAKEINTRESOURCEW(230),
                                     IMAGE_BITMAP, 0, 0, 0));
-    CLoginDlg login;
+    CViewerApp app;
+    CLoginDlg login(app);
     ExpectLoginWorks(login);
     EXPECT_FALSE(login.IsSkinOn());
     EXPECT_FALSE(HasRegion(login));
@@ -230,25 +234,25 @@ protected:
         m_bSaved = g_bNcSkin;
         g_bNcSkin = GetParam().bNcSkin;
         ASSERT_EQ(L"", shelltest::GenerateHistory(m_folder.Path(), 10070, 0, L"pw"));
-        m_pLogin = std::make_unique<CLoginDlg>();
-        m_pLogin->SetStartedByClient(true);
-        ASSERT_TRUE(m_pLogin->CheckSingleInstance(m_owner, false));
-        ASSERT_EQ(0, m_pLogin->OpenHistory(m_folder.Path() + L"Scrollkeep.exe", m_owner));
-        m_hFrame = m_pLogin->CreateMainFrame(m_owner);
+        m_pApp = std::make_unique<CViewerApp>();
+        m_pApp->SetStartedByClient(true);
+        ASSERT_TRUE(m_pApp->CheckSingleInstance(m_owner, false));
+        ASSERT_EQ(0, m_pApp->OpenHistory(m_folder.Path() + L"Scrollkeep.exe", m_owner));
+        m_hFrame = m_pApp->CreateMainFrame(m_owner);
         ASSERT_NE(nullptr, m_hFrame);
-        m_pFrame = m_pLogin->GetMainFrame();
+        m_pFrame = m_pApp->GetMainFrame();
         shelltest::PumpPending();
     }
     void TearDown() override
     {
-        m_pLogin.reset();
+        m_pApp.reset();
         g_bNcSkin = m_bSaved;
         SkinTest::TearDown();
     }
 
     const CUserID m_owner{10070, 0};
     BYTE m_bSaved = 0;
-    std::unique_ptr<CLoginDlg> m_pLogin;
+    std::unique_ptr<CViewerApp> m_pApp;
     HWND m_hFrame = nullptr;
     CHistoryMainFrame* m_pFrame = nullptr;
 };

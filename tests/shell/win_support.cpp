@@ -450,8 +450,8 @@ std::vector<CStringW> RemoteTreeTexts(HWND hTree)
         ::VirtualAllocEx(hProcess, nullptr, cbBlock, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (pRemote != nullptr) {
         std::vector<HTREEITEM> stack;
-        HTREEITEM hRoot = reinterpret_cast<HTREEITEM>(
-            ::SendMessageW(hTree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        HTREEITEM hRoot =
+            reinterpret_cast<HTREEITEM>(::SendMessageW(hTree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
         for (HTREEITEM h = hRoot; h != nullptr;) {
             TVITEMW item = {};
             item.mask = TVIF_TEXT | TVIF_HANDLE;

@@ -287,8 +287,8 @@ bool HistoryFile::Write(ULONG_PTR dwKind, const Message& msg, std::wstring& strE
     return Exec("COMMIT;", strError);
 }
 
-bool HistoryFile::SetAlias(const std::string& strId, const std::wstring& strAlias,
-                           bool bKeepAlias, int nHaveP2p, std::wstring& strError)
+bool HistoryFile::SetAlias(const std::string& strId, const std::wstring& strAlias, bool bKeepAlias,
+                           int nHaveP2p, std::wstring& strError)
 {
     const std::string strAliasBytes = AliasBytes(strAlias);
     bool bExists = false;
@@ -301,7 +301,8 @@ bool HistoryFile::SetAlias(const std::string& strId, const std::wstring& strAlia
     }
     const std::string strFlag = nHaveP2p == 1 ? "1" : "0";
     if (!bExists) {
-        Statement insert(m_db, "Insert into tblIDAlias(UserID, UserAlias, HaveP2p) values(?, ?, ?);");
+        Statement insert(m_db,
+                         "Insert into tblIDAlias(UserID, UserAlias, HaveP2p) values(?, ?, ?);");
         if (!insert.Ok(strError))
             return false;
         insert.Text(1, strId);
@@ -367,8 +368,8 @@ bool HistoryFile::AddToDayIndex(const char* pszTable, const char* pszDayColumn,
     return update.Done(strError);
 }
 
-bool HistoryFile::WritePerson(const Message& msg, bool bTyped, const std::string& strTime,
-                              int nDay, std::wstring& strError)
+bool HistoryFile::WritePerson(const Message& msg, bool bTyped, const std::string& strTime, int nDay,
+                              std::wstring& strError)
 {
     if (!IsValid(msg.sender) || !IsValid(msg.receiver))
         return true;
@@ -387,8 +388,9 @@ bool HistoryFile::WritePerson(const Message& msg, bool bTyped, const std::string
               strError))
         return false;
     {
-        Statement insert(m_db, "Insert into tbl" + strPeer +
-                                   " (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);");
+        Statement insert(m_db,
+                         "Insert into tbl" + strPeer +
+                             " (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);");
         if (!insert.Ok(strError))
             return false;
         const std::wstring strText = bTyped ? msg.strText : StoredText(msg.strText, msg.pictures);
@@ -418,10 +420,9 @@ bool HistoryFile::WriteGroup(const Message& msg, const std::string& strTime, int
         bKnown = find.Step() == SQLITE_ROW;
     }
     {
-        Statement name(m_db, bKnown ? "Update tblGroups Set GrpName = ? where GrpID = " + strGroup +
-                                          ";"
-                                    : "Insert Into tblGroups(GrpID, GrpName) Values(" + strGroup +
-                                          ", ?);");
+        Statement name(
+            m_db, bKnown ? "Update tblGroups Set GrpName = ? where GrpID = " + strGroup + ";"
+                         : "Insert Into tblGroups(GrpID, GrpName) Values(" + strGroup + ", ?);");
         if (!name.Ok(strError))
             return false;
         name.Text16WithZero(1, msg.strGroupName);
@@ -483,8 +484,7 @@ bool HistoryFile::WriteMeeting(const Message& msg, const std::string& strTime, i
         if (!insert.Done(strError))
             return false;
     }
-    if (!Exec("Create Table IF Not Exists tblMConv" + strInitiator + "(" + kHgMeetingColumns +
-                  ");",
+    if (!Exec("Create Table IF Not Exists tblMConv" + strInitiator + "(" + kHgMeetingColumns + ");",
               strError))
         return false;
     Statement insert(m_db, "Insert into tblMConv" + strInitiator +
