@@ -371,6 +371,10 @@ void CFindDialog::FillPeers()
 {
     if (m_pData == nullptr)
         return;
+    // Room for every person at once rather than growing the list entry by entry.
+    ::SendMessageW(GetDlgItem(1001), CB_INITSTORAGE,
+                   static_cast<WPARAM>(m_pData->m_mapPeers.GetCount()),
+                   static_cast<LPARAM>(m_pData->m_mapPeers.GetCount()) * 64);
     POSITION pos = m_pData->m_mapPeers.GetStartPosition();
     while (pos != nullptr) {
         CUserID id;
@@ -448,15 +452,27 @@ LRESULT CFindDialog::OnPreset(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
         wanted = CScrollkeepData::CSearchItem(*reinterpret_cast<const int*>(wParam));
     else
         wanted = CScrollkeepData::CSearchItem(static_cast<int>(wParam));
+    // The wanted item is looked up in the bar's own array; its entry is, as filled, the entry of
+    // the same index (checked by its data), so thousands of persons cost no message each.
+    size_t nWanted = 0;
+    for (size_t n = 1; n < m_items.size() && nWanted == 0; ++n) {
+        if (m_items[n].m_dwPart1 == wanted.m_dwPart1 && m_items[n].m_dwPart2 == wanted.m_dwPart2)
+            nWanted = n;
+    }
+    if (nWanted == 0)
+        return 0;
     WinKit::CComboBox item(GetDlgItem(1001));
-    for (int i = 1; i < item.GetCount(); ++i) {
-        const size_t n = static_cast<size_t>(item.GetItemData(i));
-        if (n < m_items.size() && m_items[n].m_dwPart1 == wanted.m_dwPart1 &&
-            m_items[n].m_dwPart2 == wanted.m_dwPart2) {
-            item.SetCurSel(i);
-            break;
+    const int nCount = item.GetCount();
+    int nEntry = static_cast<int>(nWanted);
+    if (nEntry >= nCount || static_cast<size_t>(item.GetItemData(nEntry)) != nWanted) {
+        nEntry = -1;
+        for (int i = 1; i < nCount && nEntry < 0; ++i) {
+            if (static_cast<size_t>(item.GetItemData(i)) == nWanted)
+                nEntry = i;
         }
     }
+    if (nEntry > 0)
+        item.SetCurSel(nEntry);
     return 0;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
+
 namespace histgen_test {
 
 // A new folder under the temp path, removed with everything in it at the end.
@@ -26,7 +28,8 @@ private:
     std::wstring m_path;
 };
 
-void RemoveTree(const std::wstring& folder);
+// Takes a folder with or without its trailing backslash.
+using sktest::RemoveTree;
 
 // A read-only connection for checks.
 class CDatabase {

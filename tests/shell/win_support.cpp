@@ -8,6 +8,7 @@
 
 #include "HgOptions.h"
 #include "HistoryGenerator.h"
+#include "TestFiles.h"
 
 namespace shelltest {
 
@@ -54,26 +55,7 @@ bool CopyTree(const CStringW& strFrom, const CStringW& strTo)
 
 void DeleteTree(const CStringW& strPath)
 {
-    CStringW strBase = strPath;
-    strBase.TrimRight(L'\\');
-    WIN32_FIND_DATAW fd;
-    HANDLE hFind = ::FindFirstFileW(strBase + L"\\*", &fd);
-    if (hFind != INVALID_HANDLE_VALUE) {
-        do {
-            const CStringW strName(fd.cFileName);
-            if (strName == L"." || strName == L"..")
-                continue;
-            const CStringW strChild = strBase + L"\\" + strName;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteTree(strChild);
-            } else {
-                ::SetFileAttributesW(strChild, FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(strChild);
-            }
-        } while (::FindNextFileW(hFind, &fd));
-        ::FindClose(hFind);
-    }
-    ::RemoveDirectoryW(strBase);
+    sktest::RemoveTree(std::wstring(strPath.GetString()));
 }
 
 TempProgramFolder::TempProgramFolder()

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
+
 namespace legacy_fixture {
 
 const char kIndexMagic[] = "VANTOR MESSAGE HISTORY INDEX FILE, VANTOR SOFTWARE";
@@ -191,50 +193,8 @@ inline Writer BuildIndex(Id owner, const std::vector<PeerEntry>& peers,
     return w;
 }
 
-inline void RemoveTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW fd;
-    HANDLE hFind = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (hFind != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring path = folder + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(path.c_str());
-            }
-        } while (::FindNextFileW(hFind, &fd));
-        ::FindClose(hFind);
-    }
-    ::RemoveDirectoryW(folder.c_str());
-}
-
-// A fresh folder under the temporary folder, removed with its content at the end.
-class TempFolder {
-public:
-    explicit TempFolder(const wchar_t* pszTag)
-    {
-        wchar_t szTemp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, szTemp);
-        static int s_nCounter = 0;
-        m_path = std::wstring(szTemp) + pszTag + L"_" + std::to_wstring(::GetCurrentProcessId()) +
-                 L"_" + std::to_wstring(++s_nCounter);
-        RemoveTree(m_path);
-        ::CreateDirectoryW(m_path.c_str(), nullptr);
-    }
-    ~TempFolder() { RemoveTree(m_path); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::wstring& Path() const { return m_path; }
-    std::wstring File(const wchar_t* pszName) const { return m_path + L"\\" + pszName; }
-
-private:
-    std::wstring m_path;
-};
+// Folders from the shared test equipment.
+using sktest::RemoveTree;
+using sktest::TempFolder;
 
 }  // namespace legacy_fixture

@@ -13,6 +13,7 @@
 
 #include "HistoryDB.h"
 #include "StoreHost.h"
+#include "TestFiles.h"
 
 namespace skdb_test {
 
@@ -26,59 +27,24 @@ inline std::string Utf8Of(const std::wstring& w)
     return s;
 }
 
-inline bool FileExists(const std::wstring& path)
-{
-    DWORD dw = ::GetFileAttributesW(path.c_str());
-    return dw != INVALID_FILE_ATTRIBUTES && (dw & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
+using sktest::FileExists;
 
+// A whole file's bytes; empty when it cannot be read.
 inline std::string ReadFileBytes(const std::wstring& path)
 {
     std::string out;
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        return out;
-    }
-    char buf[65536];
-    DWORD got = 0;
-    while (::ReadFile(h, buf, sizeof(buf), &got, nullptr) && got > 0) {
-        out.append(buf, got);
-    }
-    ::CloseHandle(h);
+    sktest::ReadWholeFile(path, out);
     return out;
 }
 
 inline void WriteFileBytes(const std::wstring& path, const std::string& bytes)
 {
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD put = 0;
-    ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
-    ::CloseHandle(h);
+    ASSERT_TRUE(sktest::WriteBytes(path, bytes)) << "cannot write the file";
 }
 
 inline void DeleteTree(const std::wstring& folder)
 {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") {
-                continue;
-            }
-            std::wstring full = folder + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteTree(full);
-            } else {
-                ::SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(full.c_str());
-            }
-        } while (::FindNextFileW(h, &fd));
-        ::FindClose(h);
-    }
-    ::RemoveDirectoryW(folder.c_str());
+    sktest::RemoveTree(folder);
 }
 
 // Records the damaged-history notices.

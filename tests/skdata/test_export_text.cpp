@@ -74,6 +74,46 @@ TEST_F(ExportTest, PersonDayFileIsWrittenByteForByte)
     EXPECT_EQ(expected, text);
 }
 
+// A long conversation leaves the writer in many pieces: every message once, in order, each with
+// its own sender's name while three senders take turns.
+TEST_F(ExportTest, LongPersonFileKeepsEveryMessageAndSender)
+{
+    const int nMessages = 3000;
+    const char* const senders[3] = {kOwner, kPeerA, kPeerB};
+    const char* const names[3] = {"123456", "Tom", "345678"};
+    std::string expected = Line('/', 53) + "History with 234567 (Tom)\r\n" + Line('/', 53) + "\r\n";
+    {
+        // Into the history the fixture made (its peer table of 234567).
+        CRawDb live(LivePath(), false);
+        live.MustExec("begin;");
+        for (int i = 0; i < nMessages; ++i) {
+            // The senders follow a pattern that keeps changing which two were the last.
+            const int nSender = (i * i + i / 7) % 3;
+            char time[20];
+            std::snprintf(time, sizeof(time), "2008-04-01 %02d:%02d:%02d", i / 3600, i / 60 % 60,
+                          i % 60);
+            const std::string text = "message " + std::to_string(i) + " of the long day";
+            live.InsertWithContent(std::string("Insert into tbl234567 (SenderID, SendTime, "
+                                               "MsgType, MsgContent) values('") +
+                                       senders[nSender] + "', '" + time + "', 0, ?);",
+                                   std::wstring(text.begin(), text.end()));
+            expected += std::string("\r\n") + time + "  (" + names[nSender] + ") \r\n" + text +
+                        "\r\n\r\n";
+        }
+        live.MustExec("commit;");
+    }
+    OpenData();
+    bool bResult = false;
+    const std::string text = Export(
+        [&](FILE* f) {
+            return Data().ExportP2PDayText(CUserID(234567, 0), f, DayNumber(2008, 4, 1));
+        },
+        bResult);
+    EXPECT_TRUE(bResult);
+    EXPECT_EQ(expected.size(), text.size());
+    EXPECT_TRUE(expected == text) << "the long file differs from the messages";
+}
+
 TEST_F(ExportTest, MeetingFileNormalisesLineEnds)
 {
     OpenData();

@@ -31,18 +31,17 @@ protected:
     TempFolder m_folder;
 };
 
-// Opens a file through BX_FileEx and closes it at the end (BX_FileEx does not close itself).
+// Opens a file for reading; its owner closes it at the end.
 class OpenFile {
 public:
     explicit OpenFile(const std::wstring& path)
     {
         EXPECT_TRUE(m_file.Open(path.c_str(), BX::FILE_ACCESS_READ | BX::FILE_OPEN_EXISTING));
     }
-    ~OpenFile() { m_file.Close(); }
     BX_FileEx* Get() { return &m_file; }
 
 private:
-    BX_FileEx m_file;
+    CClosingFile m_file;
 };
 
 TEST_F(LegacyStreamTest, FileStreamReadsBigEndianValuesStringsAndDates)

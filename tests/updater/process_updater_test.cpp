@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BX_Md5.h"
+#include "TestFiles.h"
 #include "RenewellResIds.h"
 #include "UpdServer.h"
 #include "WinKit/Strings.h"
@@ -30,27 +31,7 @@ std::wstring Temp(const std::wstring& strName)
     return std::wstring(sz) + strName;
 }
 
-void RemoveTree(const std::wstring& strPath)
-{
-    WIN32_FIND_DATAW fd;
-    HANDLE h = ::FindFirstFileW((strPath + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring n = fd.cFileName;
-            if (n == L"." || n == L"..")
-                continue;
-            const std::wstring p = strPath + L"\\" + n;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(p);
-            } else {
-                ::SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(p.c_str());
-            }
-        } while (::FindNextFileW(h, &fd));
-        ::FindClose(h);
-    }
-    ::RemoveDirectoryW(strPath.c_str());
-}
+using sktest::RemoveTree;
 
 void CopyTree(const std::wstring& strFrom, const std::wstring& strTo)
 {

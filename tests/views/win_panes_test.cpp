@@ -456,6 +456,16 @@ TEST_F(SearchBarTest, PresetKeepsTheWholeIdAndARefusalEnablesTheButton)
     m_bar.DoSearch();
     EXPECT_EQ(2, m_main.m_nRequestCategory);
     EXPECT_EQ(nDay, m_main.m_requestItem.GetNumber());
+
+    // A group; then a person the bar does not list (no history): the first item.
+    m_bar.SendMessage(WM_SK_SEARCH_PRESET, skdm_test::kGroupOps, 4);
+    m_bar.DoSearch();
+    EXPECT_EQ(3, m_main.m_nRequestCategory);
+    EXPECT_EQ(skdm_test::kGroupOps, m_main.m_requestItem.GetNumber());
+    const CUserID nobody = skdm_test::PeerNoHistory();
+    m_bar.SendMessage(WM_SK_SEARCH_PRESET, reinterpret_cast<WPARAM>(&nobody), 1);
+    EXPECT_EQ(1, static_cast<int>(::SendDlgItemMessageW(m_bar, 1000, CB_GETCURSEL, 0, 0)));
+    EXPECT_EQ(0, static_cast<int>(::SendDlgItemMessageW(m_bar, 1001, CB_GETCURSEL, 0, 0)));
 }
 
 class PageBarTest : public ViewsTest {};

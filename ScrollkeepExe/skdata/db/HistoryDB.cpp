@@ -162,18 +162,7 @@ private:
 
 // ---- Construction and connection -------------------------------------------------------------
 
-CHistoryDB::CHistoryDB()
-    : m_bOpened(0),
-      m_pDB(nullptr),
-      m_pSearchDB(nullptr),
-      m_nTxDepth(0),
-      m_bTxBroken(false),
-      m_nDamaged(0),
-      m_nReadDepth(0),
-      m_bReadTx(false),
-      m_pReuseStmt(nullptr)
-{
-}
+CHistoryDB::CHistoryDB() : m_bOpened(0), m_pSearchDB(nullptr), m_nDamaged(0) {}
 
 CHistoryDB::~CHistoryDB()
 {
@@ -182,7 +171,7 @@ CHistoryDB::~CHistoryDB()
 
 void CHistoryDB::Close()
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CloseLocked();
 }
 
@@ -197,38 +186,24 @@ void CHistoryDB::CloseLocked()
         }
         m_strSearchPath.Empty();
     }
-    if (m_pReuseStmt != nullptr) {
-        sqlite3_finalize(m_pReuseStmt);
-        m_pReuseStmt = nullptr;
-        m_strReuseSql.Empty();
-    }
-    if (m_pDB != nullptr) {
-        // An unfinished transaction is rolled back by the close.
-        UnwatchConnection(m_pDB);
-        sqlite3_close_v2(m_pDB);
-        m_pDB = nullptr;
-    }
-    m_nTxDepth = 0;
-    m_bTxBroken = false;
-    m_nReadDepth = 0;
-    m_bReadTx = false;
+    m_conn.Close();
 }
 
 bool CHistoryDB::IsOpen() const
 {
-    CLockGuard guard(m_lock);
-    return m_pDB != nullptr;
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.Handle() != nullptr;
 }
 
 CStringW CHistoryDB::GetPath() const
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     return m_strPath;
 }
 
 CStringW CHistoryDB::GetFolder() const
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     return m_strFolder;
 }
 
@@ -241,14 +216,14 @@ int CHistoryDB::OpenConnection(const wchar_t* pszPath, bool bCreate)
         return rc;
     }
     sqlite3_busy_timeout(conn, kBusyTimeoutMs);
-    m_pDB = conn.Detach();
-    WatchConnection(m_pDB, this);
+    m_conn.Attach(conn.Detach());
+    WatchConnection(m_conn.Handle(), this);
     return SQLITE_OK;
 }
 
 int CHistoryDB::OpenPath(const wchar_t* pszPath, bool bUntrusted)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CloseLocked();
     if (pszPath == nullptr || *pszPath == 0) {
         return SQLITE_CANTOPEN;
@@ -269,7 +244,7 @@ int CHistoryDB::OpenPath(const wchar_t* pszPath, bool bUntrusted)
         // instead of once per statement.
         sqlite3_exec(pDB, "PRAGMA locking_mode=EXCLUSIVE;", nullptr, nullptr, nullptr);
     }
-    m_pDB = pDB.Detach();
+    m_conn.Attach(pDB.Detach());
     m_strPath = pszPath;
     m_strFolder.Empty();
     return SQLITE_OK;
@@ -318,8 +293,8 @@ void CHistoryDB::EndSearchRun()
 
 int CHistoryDB::CreateTables(const char* pszOwnerIdText)
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return kNotOpen;
     }
     if (pszOwnerIdText == nullptr) {
@@ -336,12 +311,12 @@ int CHistoryDB::CreateTables(const char* pszOwnerIdText)
     }
     for (const char* pszSql : apszTables) {
         if (pszSql != nullptr) {
-            rc = CHistoryDBAccess::Exec(*this, pszSql);
+            rc = m_conn.Exec(pszSql);
         } else {
-            rc = CHistoryDBAccess::Exec(
-                *this, SqlF("Insert into tblSysInfo(IDVer, idOwner, NewVer, memo) Values(%d, '%s', "
-                            "0, '%s');",
-                            kSchemaVersion, pszOwnerIdText, kMemoText));
+            rc = m_conn.Exec(
+                SqlF("Insert into tblSysInfo(IDVer, idOwner, NewVer, memo) Values(%d, '%s', "
+                     "0, '%s');",
+                     kSchemaVersion, pszOwnerIdText, kMemoText));
         }
         if (rc != SQLITE_OK) {
             RollbackTransaction();
@@ -353,21 +328,20 @@ int CHistoryDB::CreateTables(const char* pszOwnerIdText)
 
 int CHistoryDB::SetNewVer(const CUserID& owner, char value)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strOwner;
     owner.FormatToA(strOwner);
-    return CHistoryDBAccess::Exec(
-        *this, SqlF("Update tblSysInfo Set NewVer='%d' where idOwner='%s'", static_cast<int>(value),
-                    static_cast<const char*>(strOwner)));
+    return m_conn.Exec(SqlF("Update tblSysInfo Set NewVer='%d' where idOwner='%s'",
+                            static_cast<int>(value), static_cast<const char*>(strOwner)));
 }
 
 namespace {
 
 // The first character of the first tblSysInfo row's NewVer, or 0.
-char ReadNewVer(CHistoryDB& db)
+char ReadNewVer(CHistoryConnection& db)
 {
     CStmt stmt;
-    if (CHistoryDBAccess::Prepare(db, stmt, "Select NewVer from tblSysInfo;") != SQLITE_OK ||
+    if (db.Prepare(stmt, "Select NewVer from tblSysInfo;") != SQLITE_OK ||
         stmt.Step() != SQLITE_ROW) {
         return 0;
     }
@@ -379,145 +353,60 @@ char ReadNewVer(CHistoryDB& db)
 
 bool CHistoryDB::IsLegacyImported()
 {
-    CLockGuard guard(m_lock);
-    return ReadNewVer(*this) == '1';
+    CLockGuard guard(m_conn.Lock());
+    return ReadNewVer(m_conn) == '1';
 }
 
 bool CHistoryDB::IsRestoredCopy()
 {
-    CLockGuard guard(m_lock);
-    return ReadNewVer(*this) == '2';
+    CLockGuard guard(m_conn.Lock());
+    return ReadNewVer(m_conn) == '2';
 }
 
 // ---- Transactions ------------------------------------------------------------------------------
 
 int CHistoryDB::BeginTransaction()
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
-        return kNotOpen;
-    }
-    int rc;
-    if (m_nTxDepth == 0) {
-        m_bTxBroken = false;
-        if (m_bReadTx) {
-            // The reads so far are done; the write transaction takes the lock up front.
-            sqlite3_exec(m_pDB, "commit transaction;", nullptr, nullptr, nullptr);
-            m_bReadTx = false;
-        }
-        // Immediate: the write lock is taken now, waiting out the client's writes through the
-        // busy timeout. A deferred transaction that reads first cannot wait for it later.
-        rc = Checked(
-            m_pDB, sqlite3_exec(m_pDB, "begin immediate transaction;", nullptr, nullptr, nullptr));
-    } else if (m_bTxBroken) {
-        rc = SQLITE_ABORT;
-    } else {
-        rc = CHistoryDBAccess::Exec(*this, SqlF("savepoint sk_tx%d;", m_nTxDepth));
-    }
-    // The level counts even when it could not be opened, so that the caller's commit pairs up.
-    ++m_nTxDepth;
-    if (rc != SQLITE_OK) {
-        m_bTxBroken = true;
-    }
-    return rc;
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.BeginTransaction();
 }
 
 int CHistoryDB::CommitTransaction()
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr || m_nTxDepth == 0) {
-        return m_pDB == nullptr ? kNotOpen : SQLITE_MISUSE;
-    }
-    --m_nTxDepth;
-    if (m_nTxDepth > 0) {
-        if (m_bTxBroken) {
-            return SQLITE_ABORT;
-        }
-        return CHistoryDBAccess::Exec(*this, SqlF("release sk_tx%d;", m_nTxDepth));
-    }
-    if (m_bTxBroken || sqlite3_get_autocommit(m_pDB)) {
-        if (!sqlite3_get_autocommit(m_pDB)) {
-            sqlite3_exec(m_pDB, "rollback transaction;", nullptr, nullptr, nullptr);
-        }
-        m_bTxBroken = false;
-        return SQLITE_ABORT;
-    }
-    int rc = Checked(m_pDB, sqlite3_exec(m_pDB, "commit transaction;", nullptr, nullptr, nullptr));
-    if (rc != SQLITE_OK && !sqlite3_get_autocommit(m_pDB)) {
-        // Never leave the file locked behind a transaction that could not be committed.
-        sqlite3_exec(m_pDB, "rollback transaction;", nullptr, nullptr, nullptr);
-    }
-    m_bTxBroken = false;
-    return rc;
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.CommitTransaction();
 }
 
 int CHistoryDB::RollbackTransaction()
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr || m_nTxDepth == 0) {
-        return m_pDB == nullptr ? kNotOpen : SQLITE_MISUSE;
-    }
-    --m_nTxDepth;
-    int rc = SQLITE_OK;
-    if (m_nTxDepth > 0) {
-        if (!m_bTxBroken) {
-            rc = CHistoryDBAccess::Exec(*this, SqlF("rollback to sk_tx%d;", m_nTxDepth));
-            if (rc == SQLITE_OK) {
-                rc = CHistoryDBAccess::Exec(*this, SqlF("release sk_tx%d;", m_nTxDepth));
-            }
-        }
-        return rc;
-    }
-    if (!sqlite3_get_autocommit(m_pDB)) {
-        rc = sqlite3_exec(m_pDB, "rollback transaction;", nullptr, nullptr, nullptr);
-    }
-    m_bTxBroken = false;
-    return rc;
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.RollbackTransaction();
 }
 
 int CHistoryDB::BeginRead()
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
-        return kNotOpen;
-    }
-    ++m_nReadDepth;
-    if (m_nReadDepth > 1 || m_nTxDepth > 0 || !sqlite3_get_autocommit(m_pDB)) {
-        return SQLITE_OK;
-    }
-    // Deferred: the shared lock is taken by the first read and held to the end.
-    const int rc = sqlite3_exec(m_pDB, "begin transaction;", nullptr, nullptr, nullptr);
-    m_bReadTx = rc == SQLITE_OK;
-    return rc;
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.BeginRead();
 }
 
 void CHistoryDB::EndRead()
 {
-    CLockGuard guard(m_lock);
-    if (m_nReadDepth == 0) {
-        return;
-    }
-    --m_nReadDepth;
-    if (m_nReadDepth == 0 && m_bReadTx) {
-        m_bReadTx = false;
-        if (m_pDB != nullptr && !sqlite3_get_autocommit(m_pDB)) {
-            sqlite3_exec(m_pDB, "commit transaction;", nullptr, nullptr, nullptr);
-        }
-    }
+    CLockGuard guard(m_conn.Lock());
+    m_conn.EndRead();
 }
 
 int CHistoryDB::GetTransactionDepth() const
 {
-    CLockGuard guard(m_lock);
-    return m_nTxDepth;
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.GetTransactionDepth();
 }
 
 // ---- Backup copies -----------------------------------------------------------------------------
 
 int CHistoryDB::BackupTo(const wchar_t* pszPath)
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return kNotOpen;
     }
     if (pszPath == nullptr || *pszPath == 0) {
@@ -533,7 +422,7 @@ int CHistoryDB::BackupTo(const wchar_t* pszPath)
         return rc;
     }
     sqlite3_busy_timeout(pDest, kBusyTimeoutMs);
-    sqlite3_backup* pBackup = sqlite3_backup_init(pDest, "main", m_pDB, "main");
+    sqlite3_backup* pBackup = sqlite3_backup_init(pDest, "main", m_conn.Handle(), "main");
     if (pBackup == nullptr) {
         rc = sqlite3_errcode(pDest);
     } else {
@@ -567,7 +456,7 @@ int CHistoryDB::ReadVersion(int& nVersion, bool& bHasVersion)
     nVersion = 0;
     bHasVersion = false;
     CStmt stmt;
-    int rc = stmt.Prepare(m_pDB, "Select IDVer from tblSysInfo;");
+    int rc = stmt.Prepare(m_conn.Handle(), "Select IDVer from tblSysInfo;");
     if (rc == SQLITE_OK) {
         rc = stmt.Step();
         if (rc == SQLITE_ROW) {
@@ -583,7 +472,7 @@ int CHistoryDB::ReadVersion(int& nVersion, bool& bHasVersion)
     if (rc != SQLITE_OK && !IsDamageCode(rc) && (rc & 0xFF) == SQLITE_ERROR) {
         // A readable file without tblSysInfo counts as damaged; other errors do not.
         CStmt probe;
-        if (probe.Prepare(m_pDB,
+        if (probe.Prepare(m_conn.Handle(),
                           "select count(*) from sqlite_master where type='table' and "
                           "name='tblSysInfo' COLLATE NOCASE;") == SQLITE_OK &&
             probe.Step() == SQLITE_ROW && sqlite3_column_int(probe, 0) == 0) {
@@ -597,7 +486,7 @@ int CHistoryDB::CheckPassword(const wchar_t* pszPassword)
 {
     CAnsiSecret secret(pszPassword);
     CStmt stmt;
-    if (stmt.Prepare(m_pDB, "select * from tblPassword") != SQLITE_OK) {
+    if (stmt.Prepare(m_conn.Handle(), "select * from tblPassword") != SQLITE_OK) {
         return OPEN_NO_PASSWORD_TABLE;
     }
     bool bAnyRow = false;
@@ -694,13 +583,13 @@ namespace {
 
 // The older layout keeps its meetings in a tblMeets without InitiatorID (index, key, time, text);
 // the current one names the initiator in a column of its own.
-bool HasOlderMeetingLayout(CHistoryDB& db)
+bool HasOlderMeetingLayout(CHistoryConnection& db)
 {
-    if (!CHistoryDBAccess::TableExists(db, "tblMeets")) {
+    if (!db.TableExists("tblMeets")) {
         return false;
     }
     CStmt stmt;
-    if (CHistoryDBAccess::Prepare(db, stmt, "PRAGMA table_info(tblMeets);") != SQLITE_OK) {
+    if (db.Prepare(stmt, "PRAGMA table_info(tblMeets);") != SQLITE_OK) {
         return false;
     }
     bool bAnyColumn = false;
@@ -725,10 +614,10 @@ bool CHistoryDB::RunVersionSteps(int nVersion, const CUserID& owner, CPeerMap& m
     if (nVersion < 768 || nVersion > 770) {
         return true;
     }
-    auto exec = [this](const char* pszSql) { return CHistoryDBAccess::Exec(*this, pszSql); };
+    auto exec = [this](const char* pszSql) { return m_conn.Exec(pszSql); };
     // A creation whose table is there already has nothing left to do.
     auto create = [this, &exec](const char* pszSql, const char* pszTable) {
-        return exec(pszSql) == SQLITE_OK || CHistoryDBAccess::TableExists(*this, pszTable);
+        return exec(pszSql) == SQLITE_OK || m_conn.TableExists(pszTable);
     };
     auto writeVersion = [this, &exec](int nNew) {
         return exec(SqlF("Update tblSysInfo Set IDVer = %d, memo = '%s';", nNew, kMemoText)) ==
@@ -741,7 +630,7 @@ bool CHistoryDB::RunVersionSteps(int nVersion, const CUserID& owner, CPeerMap& m
     }
     bool bOk = true;
     // Files of 770 were written both ways: the layout is told by the meeting table's columns.
-    bool bOldLayout = nVersion == 770 && HasOlderMeetingLayout(*this);
+    bool bOldLayout = nVersion == 770 && HasOlderMeetingLayout(m_conn);
     if (nVersion == 768) {
         bOk = create(kCreateSMSInfo, "tblSMSInfo") && writeVersion(769);
     }
@@ -817,7 +706,7 @@ int CHistoryDB::OpenLocked(const CUserID& owner, CPeerMap& mapPeers,
     int nVersion = 0;
     bool bHasVersion = false;
     int rc = SQLITE_OK;
-    if (FileExists(m_strDamageMark) && !IsSound(m_pDB)) {
+    if (FileExists(m_strDamageMark) && !IsSound(m_conn.Handle())) {
         // Found damaged in an earlier run, and damaged still: not to be used silently.
         rc = SQLITE_CORRUPT;
     } else {
@@ -864,7 +753,7 @@ int CHistoryDB::OpenLocked(const CUserID& owner, CPeerMap& mapPeers,
     if (bMigrated) {
         // The migration loaded the caches from the older layout.
     } else if (!bUpgraded && bHasVersion &&
-               (nVersion <= 769 || (nVersion == 770 && HasOlderMeetingLayout(*this)))) {
+               (nVersion <= 769 || (nVersion == 770 && HasOlderMeetingLayout(m_conn)))) {
         // Still the older layout: only what it shares with the current one is loaded.
         LoadAliasesWithLastTime(mapPeers);
         LoadGroups(owner, mapGroups);
@@ -882,7 +771,7 @@ int CHistoryDB::Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRec
     bool bNotify = false;
     int nResult = OPEN_FAILED;
     {
-        CLockGuard guard(m_lock);
+        CLockGuard guard(m_conn.Lock());
         CloseLocked();
         m_strPath.Empty();
         m_strFolder.Empty();
@@ -890,9 +779,9 @@ int CHistoryDB::Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRec
         m_strSetAside.Empty();
         ::InterlockedExchange(&m_nDamaged, 0);
         m_owner = owner;
-        nResult = OpenLocked(owner, mapPeers, arrMeetings, mapGroups, pbRebuildDays,
-                             bCheckPassword, pszPassword, bLoadCaches, bNotify);
-        if (m_pDB != nullptr) {
+        nResult = OpenLocked(owner, mapPeers, arrMeetings, mapGroups, pbRebuildDays, bCheckPassword,
+                             pszPassword, bLoadCaches, bNotify);
+        if (m_conn.Handle() != nullptr) {
             CLockGuard searchGuard(m_searchLock);
             m_strSearchPath = m_strPath;
         }

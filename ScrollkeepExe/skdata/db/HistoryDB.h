@@ -29,9 +29,13 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "BX_CriticalSection.h"
 #include "BX_DateTimeEx.h"
 #include "BX_Plex.h"
+#include "HistoryConnection.h"
 #include "HistoryRecords.h"
 #include "PackedDateTime.h"
 #include "UserID.h"
@@ -55,6 +59,20 @@ typedef BX_HashMap<UINT, CGroupInfo*> CGroupMap;     // group number -> group
 typedef BX_HashMap<UINT, CDepInfo*> CDepMap;         // DepID -> department
 typedef BX_HashMap<UINT, CUserIDArray*> CP2PDayMap;  // day number -> peers with messages
 typedef BX_HashMap<BX_DateEx, BX_Array<int>*> CGroupDayMap;  // day -> groups with messages
+
+// Deletes the values of a map that owns them and empties it.
+template <class KEY, class T>
+void FreeOwnedValues(BX_HashMap<KEY, T*>& map)
+{
+    POSITION pos = map.GetStartPosition();
+    while (pos != nullptr) {
+        KEY key;
+        T* pValue = nullptr;
+        map.GetNextAssoc(pos, key, pValue);
+        delete pValue;
+    }
+    map.RemoveAll();
+}
 
 // One row of the older layout's tblMeets (read only by the migration).
 class COldMeetInfo {
@@ -323,6 +341,12 @@ public:
     // Appends every row of the peer's table with its text (IndexID order) and the tag. 0, or the
     // code of the prepare or step that failed (the array then holds what was read before).
     int LoadP2PMergeItems(const CUserID& peer, BX_Array<CP2PMsgItem>& items, BYTE tag);
+    // The peer's rows as bytes, IndexID order: one string per row holding its SenderID, SendTime,
+    // MsgType and MsgContent cells exactly as stored (type, length, bytes). Two tables whose
+    // strings agree hold the same rows. 0, or the code of the prepare or step that failed.
+    int LoadP2PRowBytes(const CUserID& peer, std::vector<std::string>& rows);
+    // The same for the group's message table (SenderID, RecvID, SendTime, MsgContent).
+    int LoadGroupRowBytes(int nGroup, std::vector<std::string>& rows);
     // Row counts that tell a failed query (a missing table included) from an empty table: the
     // code, nCount 0 on failure.
     int CountP2PMsgs(const CUserID& peer, int& nCount);
@@ -386,8 +410,6 @@ public:
     BYTE m_bOpened;
 
 private:
-    friend class CHistoryDBAccess;
-
     int OpenConnection(const wchar_t* pszPath, bool bCreate);
     // The body of Open, with the main lock held: bNotify becomes true when a damaged file was set
     // aside (the notice is given by Open once the lock is released).
@@ -401,25 +423,26 @@ private:
     bool RunVersionSteps(int nVersion, const CUserID& owner, CPeerMap& mapPeers,
                          BX_Array<CMeetRecord>& arrMeetings, CGroupMap& mapGroups, bool& bStepRan,
                          bool& bMigrated);
+    // Called with m_searchLock held.
     sqlite3* AcquireSearchConnection();
+    // The text search: runs "select <kSearchRowColumns>[, MeetID] ..." on the search connection
+    // (the main one when it cannot be had) and appends a hit of nKind for every row whose text
+    // holds the pattern. With bMeetIdTarget2 the fifth column is the hit's second target.
+    // Answers the number of hits appended.
+    int SearchRows(const char* pszSql, bool bHasWhere, const wchar_t* pszPattern,
+                   BX_Array<CSearchResult>& results, int nKind, int nTarget1, int nTarget2,
+                   bool bMeetIdTarget2);
     CStringW DamageMarkPath() const;
 
-    sqlite3* m_pDB;
+    CHistoryConnection m_conn;  // the main connection, its lock and its transaction state
     sqlite3* m_pSearchDB;
-    int m_nTxDepth;
-    bool m_bTxBroken;
-    int m_nReadDepth;  // BeginRead pairs open
-    bool m_bReadTx;    // the outermost pair began a read transaction that is still open
-    sqlite3_stmt* m_pReuseStmt;  // the last reusable statement (see CHistoryDBAccess::Reusable)
-    CStringA m_strReuseSql;      // its SQL text
     CStringW m_strPath;
     CStringW m_strFolder;
     CStringW m_strSearchPath;  // the file the search connection may open; "" while not open
     CUserID m_owner;
-    volatile LONG m_nDamaged;           // marked damaged in this run
-    CStringW m_strDamageMark;           // the mark file's path while an owner's history is open
-    CStringW m_strSetAside;             // the file the last Open set aside, until taken
-    mutable BX_CriticalSection m_lock;  // the main connection and its transaction state
+    volatile LONG m_nDamaged;  // marked damaged in this run
+    CStringW m_strDamageMark;  // the mark file's path while an owner's history is open
+    CStringW m_strSetAside;    // the file the last Open set aside, until taken
     mutable BX_CriticalSection m_searchLock;  // the search connection
 };
 

@@ -1,5 +1,5 @@
-// The helpers shared by the CHistoryDB source units: SQL text building, column forms and the
-// statement runners of CHistoryDBAccess.
+// The helpers shared by the CHistoryDB source units: SQL text building, column forms and row
+// reads.
 #include "HistoryDBInternal.h"
 
 #include <windows.h>
@@ -79,7 +79,31 @@ CStringA DayRange(BX_DateEx day)
 
 CStringA TimeText(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond)
 {
-    return SqlF("%04u-%02u-%02u %02u:%02u:%02u", nYear, nMonth, nDay, nHour, nMinute, nSecond);
+    // The digits written here: the legacy import and the merges write one per row, and the
+    // formatter cost more than the rest of the row. Values the fixed widths cannot hold take the
+    // formatter's path (the same text).
+    const int parts[6] = {nYear, nMonth, nDay, nHour, nMinute, nSecond};
+    bool bFixed = nYear >= 0 && nYear <= 9999;
+    for (int i = 1; i < 6 && bFixed; ++i) {
+        bFixed = parts[i] >= 0 && parts[i] <= 99;
+    }
+    if (!bFixed) {
+        return SqlF("%04u-%02u-%02u %02u:%02u:%02u", nYear, nMonth, nDay, nHour, nMinute, nSecond);
+    }
+    char buf[19];
+    buf[0] = static_cast<char>('0' + nYear / 1000);
+    buf[1] = static_cast<char>('0' + nYear / 100 % 10);
+    int n = 2;
+    const char separators[6] = {0, '-', '-', ' ', ':', ':'};
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) {
+            buf[n++] = separators[i];
+        }
+        const int v = i == 0 ? nYear % 100 : parts[i];
+        buf[n++] = static_cast<char>('0' + v / 10);
+        buf[n++] = static_cast<char>('0' + v % 10);
+    }
+    return CStringA(buf, n);
 }
 
 CStringA TimeText(const BX_DateTimeEx& time)
@@ -232,135 +256,29 @@ CStringW FromAnsi(const char* psz)
 
 void FreeDayMap(CP2PDayMap& map)
 {
-    POSITION pos = map.GetStartPosition();
-    while (pos != nullptr) {
-        UINT nDay = 0;
-        CUserIDArray* pIds = nullptr;
-        map.GetNextAssoc(pos, nDay, pIds);
-        delete pIds;
-    }
-    map.RemoveAll();
+    FreeOwnedValues(map);
 }
 
 void FreeGroupDayMap(CGroupDayMap& map)
 {
-    POSITION pos = map.GetStartPosition();
-    while (pos != nullptr) {
-        BX_DateEx day;
-        BX_Array<int>* pGroups = nullptr;
-        map.GetNextAssoc(pos, day, pGroups);
-        delete pGroups;
-    }
-    map.RemoveAll();
+    FreeOwnedValues(map);
 }
 
 }  // namespace HistoryDBDetail
 
-int CHistoryDBAccess::Exec(CHistoryDB& db, const char* pszSql)
-{
-    if (db.m_pDB == nullptr) {
-        return CHistoryDB::kNotOpen;
-    }
-    if (db.m_nTxDepth > 0 && sqlite3_get_autocommit(db.m_pDB)) {
-        // SQLite ended the transaction after an error: running on would commit each statement
-        // on its own.
-        db.m_bTxBroken = true;
-        return SQLITE_ABORT;
-    }
-    return Checked(db.m_pDB, sqlite3_exec(db.m_pDB, pszSql, nullptr, nullptr, nullptr));
-}
-
-int CHistoryDBAccess::Prepare(CHistoryDB& db, CStmt& stmt, const char* pszSql)
-{
-    if (db.m_pDB == nullptr) {
-        return CHistoryDB::kNotOpen;
-    }
-    if (db.m_nTxDepth > 0 && sqlite3_get_autocommit(db.m_pDB)) {
-        db.m_bTxBroken = true;
-        return SQLITE_ABORT;
-    }
-    return stmt.Prepare(db.m_pDB, pszSql);
-}
-
-sqlite3_stmt* CHistoryDBAccess::Reusable(CHistoryDB& db, const char* pszSql, int& rc)
-{
-    if (db.m_pDB == nullptr) {
-        rc = CHistoryDB::kNotOpen;
-        return nullptr;
-    }
-    if (db.m_nTxDepth > 0 && sqlite3_get_autocommit(db.m_pDB)) {
-        db.m_bTxBroken = true;
-        rc = SQLITE_ABORT;
-        return nullptr;
-    }
-    if (db.m_pReuseStmt != nullptr && db.m_strReuseSql == pszSql) {
-        sqlite3_reset(db.m_pReuseStmt);
-        sqlite3_clear_bindings(db.m_pReuseStmt);
-        rc = SQLITE_OK;
-        return db.m_pReuseStmt;
-    }
-    if (db.m_pReuseStmt != nullptr) {
-        sqlite3_finalize(db.m_pReuseStmt);
-        db.m_pReuseStmt = nullptr;
-        db.m_strReuseSql.Empty();
-    }
-    sqlite3_stmt* pStmt = nullptr;
-    rc = sqlite3_prepare_v2(db.m_pDB, pszSql, -1, &pStmt, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(pStmt);
-        return nullptr;
-    }
-    db.m_pReuseStmt = pStmt;
-    db.m_strReuseSql = pszSql;
-    return pStmt;
-}
-
-bool CHistoryDBAccess::TableExists(CHistoryDB& db, const char* pszTable)
-{
-    CStmt stmt;
-    if (Prepare(db, stmt,
-                "select count(*) from sqlite_master where type in ('table', 'view') and "
-                "name=? COLLATE NOCASE;") != SQLITE_OK) {
-        return false;
-    }
-    sqlite3_bind_text(stmt, 1, pszTable, -1, SQLITE_TRANSIENT);
-    return stmt.Step() == SQLITE_ROW && sqlite3_column_int(stmt, 0) > 0;
-}
-
-int CHistoryDBAccess::QueryInt(CHistoryDB& db, const char* pszSql, long long& llValue,
-                               bool& bHasRow)
-{
-    llValue = 0;
-    bHasRow = false;
-    CStmt stmt;
-    int rc = Prepare(db, stmt, pszSql);
-    if (rc != SQLITE_OK) {
-        return rc;
-    }
-    rc = stmt.Step();
-    if (rc == SQLITE_ROW) {
-        bHasRow = true;
-        llValue = sqlite3_column_int64(stmt, 0);
-        return SQLITE_OK;
-    }
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
-void HistoryDBDetail::CountPageRows(CHistoryDB& db, const char* pszTable, const char* pszWhere,
-                                    int& nCount, int& nMaxIndexID)
+void HistoryDBDetail::CountPageRows(CHistoryConnection& db, const char* pszTable,
+                                    const char* pszWhere, int& nCount, int& nMaxIndexID)
 {
     long long llCount = 0, llMax = 0;
     bool bRow = false;
     nCount = -1;
-    if (CHistoryDBAccess::QueryInt(db,
-                                   SqlF("select count(*) from %s where %s;", pszTable, pszWhere),
-                                   llCount, bRow) == SQLITE_OK &&
+    if (db.QueryInt(SqlF("select count(*) from %s where %s;", pszTable, pszWhere), llCount, bRow) ==
+            SQLITE_OK &&
         bRow) {
         nCount = static_cast<int>(llCount);
     }
-    if (CHistoryDBAccess::QueryInt(
-            db, SqlF("select max(IndexID) from %s where %s;", pszTable, pszWhere), llMax, bRow) !=
-        SQLITE_OK) {
+    if (db.QueryInt(SqlF("select max(IndexID) from %s where %s;", pszTable, pszWhere), llMax,
+                    bRow) != SQLITE_OK) {
         llMax = 0;
     }
     nMaxIndexID = static_cast<int>(llMax);

@@ -16,7 +16,7 @@ inline bool IsDamageCode(int rc)
 }
 
 // The connections of an owner's history are watched: every statement result of the store passes
-// through CStmt or CHistoryDBAccess::Exec, and a damage code on a watched connection marks that
+// through CStmt or CHistoryConnection::Exec, and a damage code on a watched connection marks that
 // history damaged (CHistoryDB::MarkDamaged). Connections opened for other files (a backup being
 // merged, a copy being checked, a file being salvaged) are not watched.
 void WatchConnection(sqlite3* pDB, CHistoryDB* pStore);
@@ -170,49 +170,22 @@ void FreeGroupDayMap(CGroupDayMap& map);
 
 }  // namespace HistoryDBDetail
 
-// Access to the private state for the source units that implement the class.
-class CHistoryDBAccess {
-public:
-    static sqlite3* DB(CHistoryDB& db) { return db.m_pDB; }
-    static BX_CriticalSection& Lock(CHistoryDB& db) { return db.m_lock; }
-    static sqlite3* Search(CHistoryDB& db) { return db.AcquireSearchConnection(); }
-    static BX_CriticalSection& SearchLock(CHistoryDB& db) { return db.m_searchLock; }
-    // Runs one statement without rows on the main connection (lock held by the caller). Refuses
-    // to run inside a transaction that SQLite has already rolled back.
-    static int Exec(CHistoryDB& db, const char* pszSql);
-    // Prepares on the main connection with the same transaction check.
-    static int Prepare(CHistoryDB& db, HistoryDBDetail::CStmt& stmt, const char* pszSql);
-    // A statement of the main connection that is kept while the same SQL text comes again (the
-    // rows of one table in a run, as the legacy import writes them): prepared once, then reset
-    // with its bindings cleared. The database owns it; the caller resets it after its step. Null,
-    // with rc set, when it cannot be prepared.
-    static sqlite3_stmt* Reusable(CHistoryDB& db, const char* pszSql, int& rc);
-    // True when a table (or view) of that name exists (names compared without case).
-    static bool TableExists(CHistoryDB& db, const char* pszTable);
-    // Runs a "select count(*)" or "select max(...)" style statement: its first cell as an
-    // integer (0 for NULL). bHasRow tells whether a row came back.
-    static int QueryInt(CHistoryDB& db, const char* pszSql, long long& llValue, bool& bHasRow);
-    // The text search: runs "select IndexID, SenderID, SendTime, MsgContent[, MeetID] ..." on the
-    // search connection (the main one when it cannot be had) and appends a hit of nKind for every
-    // row whose text holds the pattern. With bMeetIdTarget2 the fifth column is the hit's second
-    // target. Answers the number of hits appended.
-    static int SearchRows(CHistoryDB& db, const char* pszSql, bool bHasWhere,
-                          const wchar_t* pszPattern, BX_Array<CSearchResult>& results, int nKind,
-                          int nTarget1, int nTarget2, bool bMeetIdTarget2);
-};
-
 namespace HistoryDBDetail {
 
-// The common row forms of the message loads.
-void ReadP2PRow(sqlite3_stmt* pStmt, CP2PMsgRecord& rec);    // IndexID, SenderID, SendTime,
-                                                             // MsgType, MsgContent
-void ReadConvRow(sqlite3_stmt* pStmt, CConvMsgRecord& rec);  // IndexID, SenderID, RecvID,
-                                                             // SendTime, MsgContent
+// The common row forms of the message loads, each with the column list its statements select
+// (in the reader's order): a statement names the list, never the columns one by one.
+extern const char kP2PHeadColumns[];  // the person-table columns ReadP2PHead reads
+extern const char kP2PRowColumns[];   // ... and ReadP2PRow, the same with MsgContent
+void ReadP2PRow(sqlite3_stmt* pStmt, CP2PMsgRecord& rec);
+extern const char kConvRowColumns[];  // the meeting- and group-message columns ReadConvRow reads
+void ReadConvRow(sqlite3_stmt* pStmt, CConvMsgRecord& rec);
+// The columns the text search reads (CHistoryDB::SearchRows); a meeting search adds MeetID.
+extern const char kSearchRowColumns[];
 // Writes a group's Memo as UTF-16LE bytes without the zero unit; the step's code (101 written).
-int WriteGroupMemo(CHistoryDB& db, int nGroup, const CStringW& strMemo);
+int WriteGroupMemo(CHistoryConnection& db, int nGroup, const CStringW& strMemo);
 // The first call of a paged load: the rows of the table that meet the condition (-1 when they
 // cannot be counted) and their greatest IndexID (0 when it cannot be had). Lock held by the caller.
-void CountPageRows(CHistoryDB& db, const char* pszTable, const char* pszWhere, int& nCount,
+void CountPageRows(CHistoryConnection& db, const char* pszTable, const char* pszWhere, int& nCount,
                    int& nMaxIndexID);
 
 }  // namespace HistoryDBDetail
@@ -223,11 +196,11 @@ namespace HistoryDBDetail {
 // record read by `read` for each row. *pStepCode receives the last step's code (or the failed
 // prepare's).
 template <class T, class READ>
-int AppendRows(CHistoryDB& db, const char* pszSql, BX_List<T>& list, READ read,
+int AppendRows(CHistoryConnection& db, const char* pszSql, BX_List<T>& list, READ read,
                int* pStepCode = nullptr)
 {
     CStmt stmt;
-    int rc = CHistoryDBAccess::Prepare(db, stmt, pszSql);
+    int rc = db.Prepare(stmt, pszSql);
     if (rc != SQLITE_OK) {
         if (pStepCode) {
             *pStepCode = rc;

@@ -4,20 +4,19 @@
 #include "HistoryDBInternal.h"
 
 using namespace HistoryDBDetail;
-typedef CHistoryDBAccess Db;
 
 namespace {
 
 // The count of a "select count(*)"; false when it cannot be read.
-bool ReadCount(CHistoryDB& db, const char* pszSql, long long& llCount)
+bool ReadCount(CHistoryConnection& db, const char* pszSql, long long& llCount)
 {
     bool bRow = false;
-    return Db::QueryInt(db, pszSql, llCount, bRow) == SQLITE_OK && bRow;
+    return db.QueryInt(pszSql, llCount, bRow) == SQLITE_OK && bRow;
 }
 
 // Whether a table of that name exists (names compared without case, as SQLite does); false in
 // bKnown when that cannot be read.
-bool HasTable(CHistoryDB& db, const char* pszTable, bool& bKnown)
+bool HasTable(CHistoryConnection& db, const char* pszTable, bool& bKnown)
 {
     long long llCount = 0;
     bKnown = ReadCount(db,
@@ -32,29 +31,30 @@ bool HasTable(CHistoryDB& db, const char* pszTable, bool& bKnown)
 
 bool CHistoryDB::IsPeerHistoryGone(const CUserID& peer)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable;
     if (!PeerTable(peer, strTable)) {
         return true;
     }
-    if (m_pDB == nullptr) {
+    if (m_conn.Handle() == nullptr) {
         return false;
     }
     // A failed read must not pass for "no table".
     bool bKnown = false;
-    return !HasTable(*this, strTable, bKnown) && bKnown;
+    return !HasTable(m_conn, strTable, bKnown) && bKnown;
 }
 
 bool CHistoryDB::IsMeetingGone(const CUserID& initiator, int nMeetID)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strId, strTable;
-    if (!TableIdText(initiator, strId) || !MeetConvTable(initiator, strTable) || m_pDB == nullptr) {
+    if (!TableIdText(initiator, strId) || !MeetConvTable(initiator, strTable) ||
+        m_conn.Handle() == nullptr) {
         return false;
     }
     const CStringA strMatch = IntMatch("MeetID", nMeetID);
     long long llRows = 0;
-    if (!ReadCount(*this,
+    if (!ReadCount(m_conn,
                    SqlF("select count(*) from tblMeets where InitiatorID = '%s' and %s;",
                         static_cast<const char*>(strId), static_cast<const char*>(strMatch)),
                    llRows) ||
@@ -62,11 +62,11 @@ bool CHistoryDB::IsMeetingGone(const CUserID& initiator, int nMeetID)
         return false;
     }
     bool bKnown = false;
-    if (!HasTable(*this, strTable, bKnown)) {
+    if (!HasTable(m_conn, strTable, bKnown)) {
         return bKnown;
     }
     long long llMessages = 0;
-    return ReadCount(*this,
+    return ReadCount(m_conn,
                      SqlF("select count(*) from %s where %s;", static_cast<const char*>(strTable),
                           static_cast<const char*>(strMatch)),
                      llMessages) &&
@@ -75,12 +75,12 @@ bool CHistoryDB::IsMeetingGone(const CUserID& initiator, int nMeetID)
 
 bool CHistoryDB::IsGroupGone(int nGroup)
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return false;
     }
     long long llRows = 0;
-    if (!ReadCount(*this,
+    if (!ReadCount(m_conn,
                    SqlF("select count(*) from tblGroups where %s;",
                         static_cast<const char*>(IntMatch("GrpID", nGroup))),
                    llRows) ||
@@ -88,5 +88,5 @@ bool CHistoryDB::IsGroupGone(int nGroup)
         return false;
     }
     bool bKnown = false;
-    return !HasTable(*this, SqlF("tblGrpConv%d", nGroup), bKnown) && bKnown;
+    return !HasTable(m_conn, SqlF("tblGrpConv%d", nGroup), bKnown) && bKnown;
 }

@@ -22,7 +22,6 @@
 #include "HistoryDBInternal.h"
 
 using namespace HistoryDBDetail;
-typedef CHistoryDBAccess Db;
 
 const wchar_t CHistoryDB::kDamageMarkSuffix[] = L".damaged";
 
@@ -139,7 +138,6 @@ void CHistoryDB::WriteDamageMark(const CStringW& strFolder, const CUserID& owner
     WriteMarkFile(strFolder + strOwner + kDamageMarkSuffix);
 }
 
-
 bool CHistoryDB::IsMarkedDamaged() const
 {
     if (m_nDamaged != 0) {
@@ -151,7 +149,7 @@ bool CHistoryDB::IsMarkedDamaged() const
 
 CStringW CHistoryDB::TakeSetAsideFile()
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringW str = m_strSetAside;
     m_strSetAside.Empty();
     return str;
@@ -416,8 +414,8 @@ int CopyReadableRows(sqlite3* pIn, sqlite3* pOut, const CStringA& strTable, cons
 int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& nRows)
 {
     nRows = 0;
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return kNotOpen;
     }
     CStringA strOwner;
@@ -430,7 +428,7 @@ int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& n
         return rc;
     }
     // A scratch file: nothing is lost when the machine stops while it is written.
-    sqlite3_exec(target.m_pDB, "PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
+    sqlite3_exec(target.m_conn.Handle(), "PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
     rc = target.CreateTables(strOwner);
     if (rc != SQLITE_OK) {
         return rc;
@@ -440,14 +438,15 @@ int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& n
     // another owner. A file whose row is lost stood in this owner's place.
     {
         CStmt stmt;
-        if (stmt.Prepare(m_pDB, "select idOwner from tblSysInfo;") == SQLITE_OK &&
+        if (stmt.Prepare(m_conn.Handle(), "select idOwner from tblSysInfo;") == SQLITE_OK &&
             stmt.Step() == SQLITE_ROW) {
             const CUserID named = ColumnID(stmt, 0);
             if (!named.IsValid() || !(named == owner)) {
                 // Kept as read (bound, never part of the statement): the merge's owner check
                 // refuses it, whether it names another owner or nothing that reads as an ID.
                 CStmt update;
-                if (update.Prepare(target.m_pDB, "Update tblSysInfo Set idOwner=?;") == SQLITE_OK) {
+                if (update.Prepare(target.m_conn.Handle(), "Update tblSysInfo Set idOwner=?;") ==
+                    SQLITE_OK) {
                     const CStringA strNamed = ColumnTextA(stmt, 0);
                     sqlite3_bind_text(update, 1, strNamed, strNamed.GetLength(), SQLITE_TRANSIENT);
                     update.Step();
@@ -460,7 +459,7 @@ int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& n
     std::vector<CStringA> names;
     {
         CStmt stmt;
-        if (stmt.Prepare(m_pDB, "select name from sqlite_master where type='table';") ==
+        if (stmt.Prepare(m_conn.Handle(), "select name from sqlite_master where type='table';") ==
             SQLITE_OK) {
             while (stmt.Step() == SQLITE_ROW) {
                 names.push_back(ColumnTextA(stmt, 0));
@@ -472,7 +471,7 @@ int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& n
     {
         CStmt stmt;
         bOlderMeetings =
-            stmt.Prepare(m_pDB, "select InitiatorID from tblMeets limit 0;") != SQLITE_OK;
+            stmt.Prepare(m_conn.Handle(), "select InitiatorID from tblMeets limit 0;") != SQLITE_OK;
     }
 
     if (target.BeginTransaction() != SQLITE_OK) {
@@ -494,10 +493,11 @@ int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& n
         } else if (eKind == kMeetConv) {
             target.EnsureMeetConvTable(id);
         } else if (eKind == kGroupConv) {
-            Db::Exec(target, SqlF("Create Table IF Not Exists %s(%s);",
-                                  static_cast<const char*>(strName), kGroupConvColumns));
+            target.m_conn.Exec(SqlF("Create Table IF Not Exists %s(%s);",
+                                    static_cast<const char*>(strName), kGroupConvColumns));
         }
-        const int nCopied = CopyReadableRows(m_pDB, target.m_pDB, strName, FormOf(eKind));
+        const int nCopied =
+            CopyReadableRows(m_conn.Handle(), target.m_conn.Handle(), strName, FormOf(eKind));
         if (nCopied <= 0) {
             continue;
         }
@@ -513,16 +513,18 @@ int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& n
     for (int i = 0; i < peersWithRows.GetSize(); ++i) {
         CStringA strId;
         TableIdText(peersWithRows[i], strId);
-        Db::Exec(target, SqlF("insert or ignore into tblIDAlias(UserID, UserAlias, HaveP2p) "
-                              "values('%s', '%s', '1');",
-                              static_cast<const char*>(strId), static_cast<const char*>(strId)));
-        Db::Exec(target, SqlF("update tblIDAlias set HaveP2p='1' where UserID='%s';",
-                              static_cast<const char*>(strId)));
+        target.m_conn.Exec(
+            SqlF("insert or ignore into tblIDAlias(UserID, UserAlias, HaveP2p) "
+                 "values('%s', '%s', '1');",
+                 static_cast<const char*>(strId), static_cast<const char*>(strId)));
+        target.m_conn.Exec(SqlF("update tblIDAlias set HaveP2p='1' where UserID='%s';",
+                                static_cast<const char*>(strId)));
     }
     for (int i = 0; i < groupsWithRows.GetSize(); ++i) {
-        Db::Exec(target, SqlF("insert or ignore into tblGroups(GrpID, GrpName, Memo) "
-                              "values(%d, '%d', NULL);",
-                              groupsWithRows[i], groupsWithRows[i]));
+        target.m_conn.Exec(
+            SqlF("insert or ignore into tblGroups(GrpID, GrpName, Memo) "
+                 "values(%d, '%d', NULL);",
+                 groupsWithRows[i], groupsWithRows[i]));
     }
     rc = target.CommitTransaction();
     target.Close();

@@ -6,7 +6,6 @@
 #include "HistoryDBInternal.h"
 
 using namespace HistoryDBDetail;
-typedef CHistoryDBAccess Db;
 
 // ---- Stored lists ------------------------------------------------------------------------------
 
@@ -128,7 +127,7 @@ bool DayOfSendTime(const unsigned char* pText, BX_DateEx& day)
     return IsValidPackedDate(y, m, d) && day.SetDate(y, m, d);
 }
 
-BX_DateTimeEx& LastTimeOfDay(CHistoryDB& db, BX_DateTimeEx& out, BX_DateEx day,
+BX_DateTimeEx& LastTimeOfDay(CHistoryConnection& db, BX_DateTimeEx& out, BX_DateEx day,
                              const char* pszTable)
 {
     out.Clear();
@@ -136,9 +135,8 @@ BX_DateTimeEx& LastTimeOfDay(CHistoryDB& db, BX_DateTimeEx& out, BX_DateEx day,
     out.m_Time = 0;
     CStmt stmt;
     if (pszTable == nullptr ||
-        Db::Prepare(db, stmt,
-                    SqlF("select max(SendTime) from %s where %s;", pszTable,
-                         static_cast<const char*>(DayRange(day)))) != SQLITE_OK ||
+        db.Prepare(stmt, SqlF("select max(SendTime) from %s where %s;", pszTable,
+                              static_cast<const char*>(DayRange(day)))) != SQLITE_OK ||
         stmt.Step() != SQLITE_ROW) {
         return out;
     }
@@ -157,74 +155,70 @@ BX_DateTimeEx& LastTimeOfDay(CHistoryDB& db, BX_DateTimeEx& out, BX_DateEx day,
 
 int CHistoryDB::InsertP2PDate(BX_DateEx day, const CUserIDArray& ids)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strList;
     AppendIDList(strList, ids);
     if (strList.IsEmpty()) {
         return SQLITE_OK;
     }
-    return Db::Exec(*this,
-                    SqlF("Insert into tblP2PDate(P2PDate, ListUserIDs) values(%u, '%s');",
-                         static_cast<unsigned>(day.m_nDays), static_cast<const char*>(strList)));
+    return m_conn.Exec(SqlF("Insert into tblP2PDate(P2PDate, ListUserIDs) values(%u, '%s');",
+                            static_cast<unsigned>(day.m_nDays), static_cast<const char*>(strList)));
 }
 
 int CHistoryDB::UpdateP2PDate(BX_DateEx day, const CUserIDArray& ids)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strList;
     AppendIDList(strList, ids);
     if (strList.IsEmpty()) {
-        return Db::Exec(*this, SqlF("delete from tblP2PDate where P2PDate = %u;",
-                                    static_cast<unsigned>(day.m_nDays)));
+        return m_conn.Exec(
+            SqlF("delete from tblP2PDate where P2PDate = %u;", static_cast<unsigned>(day.m_nDays)));
     }
-    return Db::Exec(*this,
-                    SqlF("Update tblP2PDate set  ListUserIDs = '%s' where P2PDate = %u;",
-                         static_cast<const char*>(strList), static_cast<unsigned>(day.m_nDays)));
+    return m_conn.Exec(SqlF("Update tblP2PDate set  ListUserIDs = '%s' where P2PDate = %u;",
+                            static_cast<const char*>(strList), static_cast<unsigned>(day.m_nDays)));
 }
 
 int CHistoryDB::InsertGroupDate(BX_DateEx day, const BX_Array<int>& groups)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     if (groups.GetSize() == 0) {
         return SQLITE_OK;
     }
-    return Db::Exec(*this,
-                    SqlF("insert into tblGroupDate(GroupDate, ListGroupIDs) values(%d,'%s');",
-                         day.m_nDays, static_cast<const char*>(JoinNumbers(groups, false))));
+    return m_conn.Exec(SqlF("insert into tblGroupDate(GroupDate, ListGroupIDs) values(%d,'%s');",
+                            day.m_nDays, static_cast<const char*>(JoinNumbers(groups, false))));
 }
 
 int CHistoryDB::UpdateGroupDate(BX_DateEx day, const BX_Array<int>& groups)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     if (groups.GetSize() == 0) {
-        return Db::Exec(*this, SqlF("delete from tblGroupDate where GroupDate = %u;",
-                                    static_cast<unsigned>(day.m_nDays)));
+        return m_conn.Exec(SqlF("delete from tblGroupDate where GroupDate = %u;",
+                                static_cast<unsigned>(day.m_nDays)));
     }
-    return Db::Exec(*this,
-                    SqlF("Update tblGroupDate set  ListGroupIDs = '%s' where GroupDate = %u;",
-                         static_cast<const char*>(JoinNumbers(groups, false)),
-                         static_cast<unsigned>(day.m_nDays)));
+    return m_conn.Exec(SqlF("Update tblGroupDate set  ListGroupIDs = '%s' where GroupDate = %u;",
+                            static_cast<const char*>(JoinNumbers(groups, false)),
+                            static_cast<unsigned>(day.m_nDays)));
 }
 
 int CHistoryDB::ClearP2PDates()
 {
-    CLockGuard guard(m_lock);
-    return Db::Exec(*this, "delete from tblP2PDate;");
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.Exec("delete from tblP2PDate;");
 }
 
 int CHistoryDB::ClearGroupDates()
 {
-    CLockGuard guard(m_lock);
-    return Db::Exec(*this, "delete from tblGroupDate;");
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.Exec("delete from tblGroupDate;");
 }
 
 // ---- Loads and rebuilds ------------------------------------------------------------------------
 
 int CHistoryDB::LoadP2PDates(const CUserID& owner, CP2PDayMap& mapDays)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt, "select P2PDate,ListUserIDs from tblP2PDate;");
+    int rc = m_conn.Prepare(stmt, "select P2PDate,ListUserIDs from tblP2PDate;");
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -248,8 +242,8 @@ int CHistoryDB::LoadP2PDates(const CUserID& owner, CP2PDayMap& mapDays)
 
 int CHistoryDB::RebuildP2PDates(CP2PDayMap& mapDays, CPeerMap& mapPeers)
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return kNotOpen;
     }
     FreeDayMap(mapDays);
@@ -263,9 +257,8 @@ int CHistoryDB::RebuildP2PDates(CP2PDayMap& mapDays, CPeerMap& mapPeers)
             continue;
         }
         CStmt stmt;
-        if (Db::Prepare(*this, stmt,
-                        SqlF("select SendTime from %s", static_cast<const char*>(strTable))) !=
-            SQLITE_OK) {
+        if (m_conn.Prepare(stmt, SqlF("select SendTime from %s",
+                                      static_cast<const char*>(strTable))) != SQLITE_OK) {
             continue;  // no table: nothing to index
         }
         int nLastDay = -1;
@@ -287,7 +280,7 @@ int CHistoryDB::RebuildP2PDates(CP2PDayMap& mapDays, CPeerMap& mapPeers)
     // The old rows go in the same transaction, so that no day is listed twice.
     int rc = BeginTransaction();
     if (rc == SQLITE_OK) {
-        rc = Db::Exec(*this, "delete from tblP2PDate;");
+        rc = m_conn.Exec("delete from tblP2PDate;");
     }
     CStringA strList;
     pos = mapDays.GetStartPosition();
@@ -297,8 +290,8 @@ int CHistoryDB::RebuildP2PDates(CP2PDayMap& mapDays, CPeerMap& mapPeers)
         mapDays.GetNextAssoc(pos, nDay, pIds);
         strList.Empty();
         AppendIDList(strList, *pIds);
-        rc = Db::Exec(*this, SqlF("Insert into tblP2PDate(P2PDate, ListUserIDs) values(%u, '%s,');",
-                                  nDay, static_cast<const char*>(strList)));
+        rc = m_conn.Exec(SqlF("Insert into tblP2PDate(P2PDate, ListUserIDs) values(%u, '%s,');",
+                              nDay, static_cast<const char*>(strList)));
     }
     if (rc != SQLITE_OK) {
         RollbackTransaction();
@@ -309,13 +302,13 @@ int CHistoryDB::RebuildP2PDates(CP2PDayMap& mapDays, CPeerMap& mapPeers)
 
 bool CHistoryDB::RebuildGroupDates(CGroupMap& mapGroups, CGroupDayMap& mapDays, BOOL bRebuild)
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return false;
     }
     if (!bRebuild) {
         CStmt stmt;
-        int rc = Db::Prepare(*this, stmt, "select GroupDate,ListGroupIDs from tblGroupDate;");
+        int rc = m_conn.Prepare(stmt, "select GroupDate,ListGroupIDs from tblGroupDate;");
         if (rc != SQLITE_OK) {
             return false;
         }
@@ -342,8 +335,7 @@ bool CHistoryDB::RebuildGroupDates(CGroupMap& mapGroups, CGroupDayMap& mapDays, 
         mapGroups.GetNextAssoc(pos, nKey, pGroup);
         int nGroup = static_cast<int>(nKey);
         CStmt stmt;
-        if (Db::Prepare(*this, stmt, SqlF("select SendTime from tblGrpConv%d;", nGroup)) !=
-            SQLITE_OK) {
+        if (m_conn.Prepare(stmt, SqlF("select SendTime from tblGrpConv%d;", nGroup)) != SQLITE_OK) {
             continue;
         }
         int nLastDay = -1;
@@ -364,17 +356,16 @@ bool CHistoryDB::RebuildGroupDates(CGroupMap& mapGroups, CGroupDayMap& mapDays, 
     }
     int rc = BeginTransaction();
     if (rc == SQLITE_OK) {
-        rc = Db::Exec(*this, "delete from tblGroupDate;");
+        rc = m_conn.Exec("delete from tblGroupDate;");
     }
     pos = mapDays.GetStartPosition();
     while (rc == SQLITE_OK && pos != nullptr) {
         BX_DateEx day;
         BX_Array<int>* pGroups = nullptr;
         mapDays.GetNextAssoc(pos, day, pGroups);
-        rc = Db::Exec(*this,
-                      SqlF("Insert into tblGroupDate(GroupDate,ListGroupIDs) values(%u, '%s');",
-                           static_cast<unsigned>(day.m_nDays),
-                           static_cast<const char*>(JoinNumbers(*pGroups, true))));
+        rc = m_conn.Exec(SqlF("Insert into tblGroupDate(GroupDate,ListGroupIDs) values(%u, '%s');",
+                              static_cast<unsigned>(day.m_nDays),
+                              static_cast<const char*>(JoinNumbers(*pGroups, true))));
     }
     if (rc != SQLITE_OK) {
         RollbackTransaction();
@@ -386,15 +377,15 @@ bool CHistoryDB::RebuildGroupDates(CGroupMap& mapGroups, CGroupDayMap& mapDays, 
 BX_DateTimeEx& CHistoryDB::GetLastP2PTimeOfDay(BX_DateTimeEx& out, BX_DateEx day,
                                                const CUserID& peer)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable;
-    return LastTimeOfDay(*this, out, day,
+    return LastTimeOfDay(m_conn, out, day,
                          PeerTable(peer, strTable) ? strTable.GetString() : nullptr);
 }
 
 BX_DateTimeEx& CHistoryDB::GetLastGroupTimeOfDay(BX_DateTimeEx& out, BX_DateEx day, int nGroup)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable = SqlF("tblGrpConv%d", nGroup);
-    return LastTimeOfDay(*this, out, day, strTable);
+    return LastTimeOfDay(m_conn, out, day, strTable);
 }

@@ -8,16 +8,14 @@
 #include "HistoryDBInternal.h"
 
 using namespace HistoryDBDetail;
-typedef CHistoryDBAccess Db;
 
 namespace HistoryDBDetail {
 
-int WriteGroupMemo(CHistoryDB& db, int nGroup, const CStringW& strMemo)
+int WriteGroupMemo(CHistoryConnection& db, int nGroup, const CStringW& strMemo)
 {
     CStmt stmt;
-    int rc = Db::Prepare(db, stmt,
-                         SqlF("Update tblGroups Set memo=? where %s;",
-                              static_cast<const char*>(IntMatch("GrpID", nGroup))));
+    int rc = db.Prepare(stmt, SqlF("Update tblGroups Set memo=? where %s;",
+                                   static_cast<const char*>(IntMatch("GrpID", nGroup))));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -40,16 +38,15 @@ CStringA ReceiverText(const CUserID& receiver)
     return str;
 }
 
-int InsertGroupRow(CHistoryDB& db, const char* pszSqlHead, const CUserID& sender,
+int InsertGroupRow(CHistoryConnection& db, const char* pszSqlHead, const CUserID& sender,
                    const CUserID& receiver, const CStringA& strTime, const wchar_t* pszContent)
 {
     CStringA strSender;
     sender.FormatToA(strSender);
     CStmt stmt;
-    int rc = Db::Prepare(
-        db, stmt,
-        SqlF(pszSqlHead, static_cast<const char*>(strSender),
-             static_cast<const char*>(ReceiverText(receiver)), static_cast<const char*>(strTime)));
+    int rc = db.Prepare(stmt, SqlF(pszSqlHead, static_cast<const char*>(strSender),
+                                   static_cast<const char*>(ReceiverText(receiver)),
+                                   static_cast<const char*>(strTime)));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -58,6 +55,8 @@ int InsertGroupRow(CHistoryDB& db, const char* pszSqlHead, const CUserID& sender
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// The columns ReadConvItemNoIndex reads, in its order.
+const char kConvItemNoIndexColumns[] = "SenderID, RecvID, SendTime, MsgContent";
 void ReadConvItemNoIndex(sqlite3_stmt* pStmt, CConvMsgItem& item)
 {
     item.m_nIndexID = 0;
@@ -67,6 +66,8 @@ void ReadConvItemNoIndex(sqlite3_stmt* pStmt, CConvMsgItem& item)
     item.m_strMsgContent = ColumnContent(pStmt, 3);
 }
 
+// The columns ReadSmsRow reads, in its order (the heads: the content is read on its own).
+const char kSmsRowColumns[] = "IndexID, SendMobieID, RecvMobieID, MsgType, SendTime";
 void ReadSmsRow(sqlite3_stmt* pStmt, CSmsRecord& sms)
 {
     sms.m_nIndexID = sqlite3_column_int(pStmt, 0);
@@ -102,13 +103,13 @@ bool IsBareFileName(const CStringW& strName)
 
 int CHistoryDB::AddGroup(int nGroup, const CStringW& strName)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     if (!m_bOpened) {
         return 0;
     }
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt,
-                         SqlF("Insert Into tblGroups(GrpID, GrpName) Values(%d, ?);", nGroup));
+    int rc =
+        m_conn.Prepare(stmt, SqlF("Insert Into tblGroups(GrpID, GrpName) Values(%d, ?);", nGroup));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -118,21 +119,20 @@ int CHistoryDB::AddGroup(int nGroup, const CStringW& strName)
     if (rc != SQLITE_DONE) {
         return rc;
     }
-    return Db::Exec(*this, SqlF("Create Table tblGrpConv%d(%s);", nGroup, kGroupConvColumns));
+    return m_conn.Exec(SqlF("Create Table tblGrpConv%d(%s);", nGroup, kGroupConvColumns));
 }
 
 int CHistoryDB::RenameGroup(int nGroup, const CStringW& strName)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     if (!m_bOpened) {
         return 0;
     }
     CStringA strUtf8;
     CStringWToUtf8(strUtf8, strName);
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt,
-                         SqlF("Update tblGroups set GrpName = ? where %s;",
-                              static_cast<const char*>(IntMatch("GrpID", nGroup))));
+    int rc = m_conn.Prepare(stmt, SqlF("Update tblGroups set GrpName = ? where %s;",
+                                       static_cast<const char*>(IntMatch("GrpID", nGroup))));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -143,28 +143,28 @@ int CHistoryDB::RenameGroup(int nGroup, const CStringW& strName)
 
 int CHistoryDB::SetGroupMemo(int nGroup, const CStringW& strMemo)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     if (!m_bOpened) {
         return 0;
     }
-    return WriteGroupMemo(*this, nGroup, strMemo);
+    return WriteGroupMemo(m_conn, nGroup, strMemo);
 }
 
 int CHistoryDB::SetGroupMembers(int nGroup, const CUserIDArray& members)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     if (!m_bOpened || members.GetSize() == 0) {
         return 0;
     }
     CStringA strList;
     AppendIDList(strList, members);
-    return WriteGroupMemo(*this, nGroup, CStringW(strList));
+    return WriteGroupMemo(m_conn, nGroup, CStringW(strList));
 }
 
 int CHistoryDB::InsertGroupMsg(int nGroup, const CUserID& sender, const CUserID& receiver,
                                const wchar_t* pszContent, const wchar_t* pszTimeText)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     BX_DateTimeEx time;
     if (pszTimeText == nullptr || !time.ParseW(pszTimeText)) {
         // No time, or one that does not read: the message is filed now, as the caches file it.
@@ -174,52 +174,51 @@ int CHistoryDB::InsertGroupMsg(int nGroup, const CUserID& sender, const CUserID&
         "Insert into tblGrpConv%d( SenderID, RecvID, SendTime, MsgContent) "
         "values('%%s', '%%s', '%%s', ?);",
         nGroup);
-    return InsertGroupRow(*this, strHead, sender, receiver, TimeText(time), pszContent);
+    return InsertGroupRow(m_conn, strHead, sender, receiver, TimeText(time), pszContent);
 }
 
 int CHistoryDB::InsertGroupMsgAt(int nGroup, const CUserID& sender, const CUserID& receiver,
                                  const CStringW& strContent, const BX_DateTimeEx& time)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strHead = SqlF(
         "Insert into tblGrpConv%d(SenderID, RecvID, SendTime, MsgContent) "
         "values('%%s', '%%s','%%s', ?);",
         nGroup);
-    return InsertGroupRow(*this, strHead, sender, receiver, TimeText(time), strContent);
+    return InsertGroupRow(m_conn, strHead, sender, receiver, TimeText(time), strContent);
 }
 
 bool CHistoryDB::IsGroupConvEmpty(int nGroup)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     long long llCount = 0;
     bool bRow = false;
     CStringA strTable = SqlF("tblGrpConv%d", nGroup);
-    if (Db::QueryInt(*this, SqlF("Select count(*) from %s", static_cast<const char*>(strTable)),
-                     llCount, bRow) == SQLITE_OK) {
+    if (m_conn.QueryInt(SqlF("Select count(*) from %s", static_cast<const char*>(strTable)),
+                        llCount, bRow) == SQLITE_OK) {
         return llCount == 0;
     }
     // A missing table holds nothing; any other failure must not let a caller drop the group.
-    return m_pDB != nullptr && !Db::TableExists(*this, strTable);
+    return m_conn.Handle() != nullptr && !m_conn.TableExists(strTable);
 }
 
 int CHistoryDB::LoadGroupConvByDay(BX_List<CConvMsgRecord>& list, int nGroup, int nDay)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     list.RemoveAll();
-    CStringA strSql =
-        SqlF("select IndexID, SenderID, RecvID, SendTime,MsgContent from tblGrpConv%d", nGroup);
+    CStringA strSql = SqlF("select %s from tblGrpConv%d", kConvRowColumns, nGroup);
     if (nDay != 0) {
         strSql += " where " + DayRange(BX_DateEx(nDay));
     }
     strSql += ";";
-    AppendRows(*this, strSql, list, ReadConvRow);
+    AppendRows(m_conn, strSql, list, ReadConvRow);
     return list.GetCount();
 }
 
 int CHistoryDB::LoadGroupConvPage(BX_List<CConvMsgRecord>& list, CGroupPageQuery& query)
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return -1;
     }
     CGroupPageQuery q = query;
@@ -228,7 +227,7 @@ int CHistoryDB::LoadGroupConvPage(BX_List<CConvMsgRecord>& list, CGroupPageQuery
         int nCount = 0;
         q.m_nMaxIndexID = 0;
         if (q.m_nDay != 0) {
-            CountPageRows(*this, SqlF("tblGrpConv%d", q.m_nGrpID), DayRange(BX_DateEx(q.m_nDay)),
+            CountPageRows(m_conn, SqlF("tblGrpConv%d", q.m_nGrpID), DayRange(BX_DateEx(q.m_nDay)),
                           nCount, q.m_nMaxIndexID);
         }
         query.m_nMaxIndexID = q.m_nMaxIndexID;
@@ -237,18 +236,17 @@ int CHistoryDB::LoadGroupConvPage(BX_List<CConvMsgRecord>& list, CGroupPageQuery
     list.RemoveAll();
     if (q.m_nDay != 0) {
         int nOffset = HistoryPaging::OffsetRows(q.m_nPageCount, q.m_nCurPage);
-        AppendRows(*this,
-                   SqlF("select IndexID, SenderID, RecvID, SendTime,MsgContent from tblGrpConv%d "
-                        "where %s and IndexID <= %d order by SendTime desc, IndexID desc limit %d "
-                        "offset %d;",
-                        q.m_nGrpID, static_cast<const char*>(DayRange(BX_DateEx(q.m_nDay))),
-                        q.m_nMaxIndexID, kHistoryPageSize, nOffset < 0 ? 0 : nOffset),
+        AppendRows(m_conn,
+                   SqlF("select %s from tblGrpConv%d where %s and IndexID <= %d order by SendTime "
+                        "desc, IndexID desc limit %d offset %d;",
+                        kConvRowColumns, q.m_nGrpID,
+                        static_cast<const char*>(DayRange(BX_DateEx(q.m_nDay))), q.m_nMaxIndexID,
+                        kHistoryPageSize, nOffset < 0 ? 0 : nOffset),
                    list, ReadConvRow);
     } else {
-        AppendRows(*this,
-                   SqlF("select IndexID, SenderID, RecvID, SendTime,MsgContent from tblGrpConv%d "
-                        "where IndexID <= %d and IndexID >= %d;",
-                        q.m_nGrpID, q.m_nHighIndexID, q.m_nLowIndexID),
+        AppendRows(m_conn,
+                   SqlF("select %s from tblGrpConv%d where IndexID <= %d and IndexID >= %d;",
+                        kConvRowColumns, q.m_nGrpID, q.m_nHighIndexID, q.m_nLowIndexID),
                    list, ReadConvRow);
     }
     return list.GetCount();
@@ -256,14 +254,12 @@ int CHistoryDB::LoadGroupConvPage(BX_List<CConvMsgRecord>& list, CGroupPageQuery
 
 int CHistoryDB::LoadGroupConv(int nGroup, BX_List<CConvMsgItem>& list, BYTE tag)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     list.RemoveAll();
     int nStep = SQLITE_OK;
     // The receiver is read as well: a merge that writes these rows back must not lose it.
     AppendRows(
-        *this,
-        SqlF("select IndexID, SenderID,RecvID,SendTime,MsgContent from tblGrpConv%d;", nGroup),
-        list,
+        m_conn, SqlF("select %s from tblGrpConv%d;", kConvRowColumns, nGroup), list,
         [tag](sqlite3_stmt* pStmt, CConvMsgItem& item) {
             ReadConvRow(pStmt, item);
             item.m_byOrigin = tag;
@@ -274,12 +270,11 @@ int CHistoryDB::LoadGroupConv(int nGroup, BX_List<CConvMsgItem>& list, BYTE tag)
 
 int CHistoryDB::LoadGroupConvAll(int nGroup, BX_Array<CConvMsgItem>& items, BYTE tag)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     items.SetSize(0);
     CStmt stmt;
-    int rc = Db::Prepare(
-        *this, stmt,
-        SqlF("select SenderID, RecvID, SendTime,MsgContent from tblGrpConv%d;", nGroup));
+    int rc =
+        m_conn.Prepare(stmt, SqlF("select %s from tblGrpConv%d;", kConvItemNoIndexColumns, nGroup));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -295,45 +290,43 @@ int CHistoryDB::LoadGroupConvAll(int nGroup, BX_Array<CConvMsgItem>& items, BYTE
 int CHistoryDB::SearchGroupConv(int nGroup, const wchar_t* pszPattern,
                                 BX_Array<CSearchResult>& results)
 {
-    return Db::SearchRows(
-        *this, SqlF("select IndexID,SenderID,SendTime,MsgContent from tblGrpConv%d", nGroup), false,
-        pszPattern, results, SEARCH_HIT_GROUP, nGroup, 0, false);
+    return SearchRows(SqlF("select %s from tblGrpConv%d", kSearchRowColumns, nGroup), false,
+                      pszPattern, results, SEARCH_HIT_GROUP, nGroup, 0, false);
 }
 
 int CHistoryDB::TruncateGroupConv(int nGroup, int nLastIndex)
 {
-    CLockGuard guard(m_lock);
-    return Db::Exec(*this, SqlF("delete from tblGrpConv%d where IndexID>%d;", nGroup, nLastIndex));
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.Exec(SqlF("delete from tblGrpConv%d where IndexID>%d;", nGroup, nLastIndex));
 }
 
 int CHistoryDB::DeleteGroupConvByDay(int nGroup, BX_DateEx day)
 {
-    CLockGuard guard(m_lock);
-    return Db::Exec(*this, SqlF("delete from tblGrpConv%d where %s;", nGroup,
-                                static_cast<const char*>(DayRange(day))));
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.Exec(SqlF("delete from tblGrpConv%d where %s;", nGroup,
+                            static_cast<const char*>(DayRange(day))));
 }
 
 int CHistoryDB::DeleteGroup(int nGroup)
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return kNotOpen;
     }
     BeginTransaction();
-    Db::Exec(*this, SqlF("delete from tblGroups where %s;",
-                         static_cast<const char*>(IntMatch("GrpID", nGroup))));
-    int rc = Db::Exec(*this, SqlF("drop table tblGrpConv%d;", nGroup));
+    m_conn.Exec(SqlF("delete from tblGroups where %s;",
+                     static_cast<const char*>(IntMatch("GrpID", nGroup))));
+    int rc = m_conn.Exec(SqlF("drop table tblGrpConv%d;", nGroup));
     int rcCommit = CommitTransaction();
     return rcCommit != SQLITE_OK ? rcCommit : rc;
 }
 
 int CHistoryDB::GetGroupMemo(int nGroup, CStringW& strMemo)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt,
-                         SqlF("select Memo from tblGroups where %s;",
-                              static_cast<const char*>(IntMatch("GrpID", nGroup))));
+    int rc = m_conn.Prepare(stmt, SqlF("select Memo from tblGroups where %s;",
+                                       static_cast<const char*>(IntMatch("GrpID", nGroup))));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -348,15 +341,15 @@ int CHistoryDB::GetGroupMemo(int nGroup, CStringW& strMemo)
 int CHistoryDB::InsertSms(const CStringW& strSendNumber, const CStringW& strRecvNumber,
                           const CStringW& strContent, const BX_DateTimeEx& time, BOOL bSent)
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return -1;
     }
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt,
-                         SqlF("Insert into tblSMSInfo(SendMobieID, RecvMobieID, MsgType, SendTime, "
-                              "MsgContent) values(?, ?, '%d', '%s', ?);",
-                              bSent ? 1 : 0, static_cast<const char*>(TimeText(time))));
+    int rc = m_conn.Prepare(
+        stmt, SqlF("Insert into tblSMSInfo(SendMobieID, RecvMobieID, MsgType, SendTime, "
+                   "MsgContent) values(?, ?, '%d', '%s', ?);",
+                   bSent ? 1 : 0, static_cast<const char*>(TimeText(time))));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -369,41 +362,38 @@ int CHistoryDB::InsertSms(const CStringW& strSendNumber, const CStringW& strRecv
 
 int CHistoryDB::DeleteSmsByDay(BX_DateEx day)
 {
-    CLockGuard guard(m_lock);
-    return Db::Exec(
-        *this, SqlF("Delete from tblSMSInfo where %s;", static_cast<const char*>(DayRange(day))));
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.Exec(
+        SqlF("Delete from tblSMSInfo where %s;", static_cast<const char*>(DayRange(day))));
 }
 
 int CHistoryDB::DeleteAllSms()
 {
-    CLockGuard guard(m_lock);
-    return Db::Exec(*this, "Delete from tblSMSInfo;");
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.Exec("Delete from tblSMSInfo;");
 }
 
 int CHistoryDB::LoadSmsByDay(BX_DateEx day, BX_List<CSmsRecord>& list)
 {
-    CLockGuard guard(m_lock);
-    return AppendRows(*this,
-                      SqlF("Select IndexID, SendMobieID, RecvMobieID, MsgType, SendTime from "
-                           "tblSMSInfo \t\t   where %s;",
+    CLockGuard guard(m_conn.Lock());
+    return AppendRows(m_conn,
+                      SqlF("Select %s from tblSMSInfo where %s;", kSmsRowColumns,
                            static_cast<const char*>(DayRange(day))),
                       list, ReadSmsRow);
 }
 
 int CHistoryDB::LoadAllSms(BX_List<CSmsRecord>& list)
 {
-    CLockGuard guard(m_lock);
-    return AppendRows(
-        *this, "Select IndexID, SendMobieID, RecvMobieID, MsgType, SendTime from tblSMSInfo;", list,
-        ReadSmsRow);
+    CLockGuard guard(m_conn.Lock());
+    return AppendRows(m_conn, SqlF("Select %s from tblSMSInfo;", kSmsRowColumns), list, ReadSmsRow);
 }
 
 int CHistoryDB::LoadSmsContent(CSmsRecord& sms)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStmt stmt;
-    int rc = Db::Prepare(
-        *this, stmt, SqlF("Select MsgContent from tblSMSInfo where IndexID = %d;", sms.m_nIndexID));
+    int rc = m_conn.Prepare(
+        stmt, SqlF("Select MsgContent from tblSMSInfo where IndexID = %d;", sms.m_nIndexID));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -416,15 +406,15 @@ int CHistoryDB::LoadSmsContent(CSmsRecord& sms)
 
 int CHistoryDB::InsertDepartment(const CDepInfo& dep)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strUsers;
     AppendIDList(strUsers, dep.m_arrUsers);
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt,
-                         SqlF("Insert Into tblDepInfo(DepID, DepName, ParentDepID,DepUsers,"
-                              "DepNodeIDs) Values(%d, ?, %d, '%s', '%s');",
-                              dep.m_nDepID, dep.m_nParentDepID, static_cast<const char*>(strUsers),
-                              static_cast<const char*>(JoinUnsigned(dep.m_arrNodeIDs))));
+    int rc = m_conn.Prepare(
+        stmt, SqlF("Insert Into tblDepInfo(DepID, DepName, ParentDepID,DepUsers,"
+                   "DepNodeIDs) Values(%d, ?, %d, '%s', '%s');",
+                   dep.m_nDepID, dep.m_nParentDepID, static_cast<const char*>(strUsers),
+                   static_cast<const char*>(JoinUnsigned(dep.m_arrNodeIDs))));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -434,17 +424,16 @@ int CHistoryDB::InsertDepartment(const CDepInfo& dep)
 
 int CHistoryDB::SetDepParent(int nDep, int nParent)
 {
-    CLockGuard guard(m_lock);
-    return Db::Exec(
-        *this, SqlF("Update tblDepInfo set  ParentDepID = %d where DepID = %d;", nParent, nDep));
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.Exec(
+        SqlF("Update tblDepInfo set  ParentDepID = %d where DepID = %d;", nParent, nDep));
 }
 
 int CHistoryDB::SetDepName(int nDep, const CStringW& strName)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStmt stmt;
-    int rc =
-        Db::Prepare(*this, stmt, SqlF("Update tblDepInfo set DepName = ? where DepID='%d'", nDep));
+    int rc = m_conn.Prepare(stmt, SqlF("Update tblDepInfo set DepName = ? where DepID='%d'", nDep));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -456,30 +445,30 @@ int CHistoryDB::SetDepName(int nDep, const CStringW& strName)
 
 int CHistoryDB::SetDepUsers(int nDep, const CUserIDArray& users)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strUsers;
     AppendIDList(strUsers, users);
-    return Db::Exec(*this, SqlF("Update tblDepInfo set  DepUsers = '%s' where DepID = %d;",
-                                static_cast<const char*>(strUsers), nDep));
+    return m_conn.Exec(SqlF("Update tblDepInfo set  DepUsers = '%s' where DepID = %d;",
+                            static_cast<const char*>(strUsers), nDep));
 }
 
 int CHistoryDB::SetDepNodeIDs(int nDep, const BX_Array<int>& nodes)
 {
-    CLockGuard guard(m_lock);
-    return Db::Exec(*this, SqlF("Update tblDepInfo set  DepNodeIDs = '%s' where DepID = %d;",
-                                static_cast<const char*>(JoinUnsigned(nodes)), nDep));
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.Exec(SqlF("Update tblDepInfo set  DepNodeIDs = '%s' where DepID = %d;",
+                            static_cast<const char*>(JoinUnsigned(nodes)), nDep));
 }
 
 // ---- Pictures ----------------------------------------------------------------------------------
 
 int CHistoryDB::GetBmpPath(int nIndex, CStringW& strPath)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     strPath.Empty();
     CStmt stmt;
-    if (Db::Prepare(*this, stmt,
-                    SqlF("Select BmpstrPathContent from tblstrPahtForBmp where IndexID = %d;",
-                         nIndex)) != SQLITE_OK) {
+    if (m_conn.Prepare(stmt,
+                       SqlF("Select BmpstrPathContent from tblstrPahtForBmp where IndexID = %d;",
+                            nIndex)) != SQLITE_OK) {
         return 1;
     }
     if (stmt.Step() != SQLITE_ROW) {

@@ -8,10 +8,11 @@
 #include "HistoryDBInternal.h"
 
 using namespace HistoryDBDetail;
-typedef CHistoryDBAccess Db;
 
 namespace {
 
+// The columns ReadAliasRow reads, in its order.
+const char kAliasRowColumns[] = "UserID, UserAlias, HaveP2p";
 void ReadAliasRow(sqlite3_stmt* pStmt, CUserID& id, CAliasInfo& info)
 {
     id = ColumnID(pStmt, 0);
@@ -21,10 +22,10 @@ void ReadAliasRow(sqlite3_stmt* pStmt, CUserID& id, CAliasInfo& info)
     info.m_bHaveP2P = (pHave != nullptr && pHave[0] == '1') ? 1 : 0;
 }
 
-int LoadAliasRows(CHistoryDB& db, const char* pszSql, CPeerMap& mapPeers)
+int LoadAliasRows(CHistoryConnection& db, const char* pszSql, CPeerMap& mapPeers)
 {
     CStmt stmt;
-    int rc = Db::Prepare(db, stmt, pszSql);
+    int rc = db.Prepare(stmt, pszSql);
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -50,20 +51,20 @@ void SetOwned(BX_HashMap<UINT, T*>& map, UINT nKey, T* pValue)
 }
 
 // Keeps an old table that still holds rows under a free name instead of dropping it.
-int DropOrKeep(CHistoryDB& db, const char* pszTable, const char* pszKeepName)
+int DropOrKeep(CHistoryConnection& db, const char* pszTable, const char* pszKeepName)
 {
     long long llCount = 0;
     bool bRow = false;
-    int rc = Db::QueryInt(db, SqlF("select count(*) from %s;", pszTable), llCount, bRow);
+    int rc = db.QueryInt(SqlF("select count(*) from %s;", pszTable), llCount, bRow);
     if (rc == SQLITE_OK && llCount == 0) {
-        return Db::Exec(db, SqlF("Drop table %s;", pszTable));
+        return db.Exec(SqlF("Drop table %s;", pszTable));
     }
     CStringA strName(pszKeepName);
-    for (int n = 2; Db::TableExists(db, strName) && n < 1000; ++n) {
+    for (int n = 2; db.TableExists(strName) && n < 1000; ++n) {
         strName = SqlF("%s%d", pszKeepName, n);
     }
-    return Db::Exec(
-        db, SqlF("ALTER TABLE %s RENAME TO %s;", pszTable, static_cast<const char*>(strName)));
+    return db.Exec(
+        SqlF("ALTER TABLE %s RENAME TO %s;", pszTable, static_cast<const char*>(strName)));
 }
 
 }  // namespace
@@ -72,9 +73,9 @@ int DropOrKeep(CHistoryDB& db, const char* pszTable, const char* pszKeepName)
 
 int CHistoryDB::LoadAliasesWithLastTime(CPeerMap& mapPeers)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     mapPeers.RemoveAll();
-    int rc = LoadAliasRows(*this, "Select UserID, UserAlias, HaveP2p from tblIDAlias;", mapPeers);
+    int rc = LoadAliasRows(m_conn, SqlF("Select %s from tblIDAlias;", kAliasRowColumns), mapPeers);
     CUserIDArray peers;
     POSITION pos = mapPeers.GetStartPosition();
     while (pos != nullptr) {
@@ -91,9 +92,8 @@ int CHistoryDB::LoadAliasesWithLastTime(CPeerMap& mapPeers)
             continue;
         }
         CStmt stmt;
-        rc = Db::Prepare(*this, stmt,
-                         SqlF("select SendTime from %s order by IndexID desc limit 1;",
-                              static_cast<const char*>(strTable)));
+        rc = m_conn.Prepare(stmt, SqlF("select SendTime from %s order by IndexID desc limit 1;",
+                                       static_cast<const char*>(strTable)));
         if (rc != SQLITE_OK) {
             continue;  // no table: the last time stays empty
         }
@@ -112,19 +112,18 @@ int CHistoryDB::LoadAliasesWithLastTime(CPeerMap& mapPeers)
 
 int CHistoryDB::LoadAliases(CPeerMap& mapPeers, bool bHaveP2POnly)
 {
-    CLockGuard guard(m_lock);
-    return LoadAliasRows(*this,
-                         bHaveP2POnly ? "select UserID, UserAlias, HaveP2p from tblIDAlias where "
-                                        "HaveP2p = '1';"
-                                      : "select UserID, UserAlias, HaveP2p from tblIDAlias;",
+    CLockGuard guard(m_conn.Lock());
+    return LoadAliasRows(m_conn,
+                         SqlF("select %s from tblIDAlias%s;", kAliasRowColumns,
+                              bHaveP2POnly ? " where HaveP2p = '1'" : ""),
                          mapPeers);
 }
 
 int CHistoryDB::GetSysInfo(CUserID& owner, short& nVersion)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt, "select idOwner,IDVer from tblSysInfo;");
+    int rc = m_conn.Prepare(stmt, "select idOwner,IDVer from tblSysInfo;");
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -137,9 +136,9 @@ int CHistoryDB::GetSysInfo(CUserID& owner, short& nVersion)
 
 int CHistoryDB::LoadGroupNames(CGroupMap& mapGroups)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt, "select GrpID, GrpName from tblGroups;");
+    int rc = m_conn.Prepare(stmt, "select GrpID, GrpName from tblGroups;");
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -154,9 +153,9 @@ int CHistoryDB::LoadGroupNames(CGroupMap& mapGroups)
 
 int CHistoryDB::LoadGroups(const CUserID& owner, CGroupMap& mapGroups)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt, "select GrpID, GrpName, Memo from tblGroups;");
+    int rc = m_conn.Prepare(stmt, "select GrpID, GrpName, Memo from tblGroups;");
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -173,7 +172,7 @@ int CHistoryDB::LoadGroups(const CUserID& owner, CGroupMap& mapGroups)
     }
     stmt.Finalize();
     rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
-    if (mapGroups.IsEmpty() || !Db::TableExists(*this, "tblGrpConv")) {
+    if (mapGroups.IsEmpty() || !m_conn.TableExists("tblGrpConv")) {
         return rc;
     }
     // The last times come from the older layout's single group table (empty in the current one).
@@ -183,10 +182,10 @@ int CHistoryDB::LoadGroups(const CUserID& owner, CGroupMap& mapGroups)
         CGroupInfo* pGroup = nullptr;
         mapGroups.GetNextAssoc(pos, nKey, pGroup);
         CStmt last;
-        rc = Db::Prepare(*this, last,
-                         SqlF("select SendTime from tblGrpConv where %s order by IndexID desc "
-                              "limit 1;",
-                              static_cast<const char*>(IntMatch("GrpID", pGroup->m_nGrpID))));
+        rc = m_conn.Prepare(last,
+                            SqlF("select SendTime from tblGrpConv where %s order by IndexID desc "
+                                 "limit 1;",
+                                 static_cast<const char*>(IntMatch("GrpID", pGroup->m_nGrpID))));
         if (rc != SQLITE_OK) {
             continue;
         }
@@ -203,12 +202,13 @@ int CHistoryDB::LoadGroups(const CUserID& owner, CGroupMap& mapGroups)
 
 int CHistoryDB::LoadMeetings(const CUserID& owner, BX_Array<CMeetRecord>& arrMeetings)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     arrMeetings.SetSize(0);
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt,
-                         "Select IndexID, InitiatorID, MeetID, TimeStart, Attendees from tblMeets "
-                         "order by TimeStart ASC, IndexID ASC;");
+    int rc =
+        m_conn.Prepare(stmt,
+                       "Select IndexID, InitiatorID, MeetID, TimeStart, Attendees from tblMeets "
+                       "order by TimeStart ASC, IndexID ASC;");
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -226,10 +226,10 @@ int CHistoryDB::LoadMeetings(const CUserID& owner, BX_Array<CMeetRecord>& arrMee
 
 int CHistoryDB::LoadMeetingsOld(BX_List<COldMeetInfo>& list)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     list.RemoveAll();
     return AppendRows(
-        *this, "Select * from tblMeets;", list, [](sqlite3_stmt* pStmt, COldMeetInfo& info) {
+        m_conn, "Select * from tblMeets;", list, [](sqlite3_stmt* pStmt, COldMeetInfo& info) {
             int nColumns = sqlite3_column_count(pStmt);
             info.m_nIndex = sqlite3_column_int(pStmt, 0);
             if (nColumns > 1) {
@@ -248,10 +248,10 @@ int CHistoryDB::LoadMeetingsOld(BX_List<COldMeetInfo>& list)
 
 int CHistoryDB::LoadMeetConvOld(BX_List<COldMeetConvRecord>& list, int nMeetIndex)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     int nStep = SQLITE_OK;
     AppendRows(
-        *this,
+        m_conn,
         SqlF("Select SenderID,SendTime,MsgContent,IndexID from tblMeetsConv where "
              "MeetIndex=%d order by IndexID;",
              nMeetIndex),
@@ -269,10 +269,10 @@ int CHistoryDB::LoadMeetConvOld(BX_List<COldMeetConvRecord>& list, int nMeetInde
 
 int CHistoryDB::LoadDepartments(CDepMap& mapDeps, const CUserID& owner)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStmt stmt;
-    int rc = Db::Prepare(
-        *this, stmt, "select DepID, ParentDepID, DepUsers, DepNodeIDs, DepName from tblDepInfo;");
+    int rc = m_conn.Prepare(
+        stmt, "select DepID, ParentDepID, DepUsers, DepNodeIDs, DepName from tblDepInfo;");
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -308,7 +308,7 @@ int CHistoryDB::LoadDepartments(CDepMap& mapDeps, const CUserID& owner)
 int CHistoryDB::LoadAll(const CUserID& owner, CPeerMap& mapPeers,
                         BX_Array<CMeetRecord>& arrMeetings, CGroupMap& mapGroups)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     LoadAliasesWithLastTime(mapPeers);
     LoadMeetings(owner, arrMeetings);
     LoadGroups(owner, mapGroups);
@@ -318,7 +318,7 @@ int CHistoryDB::LoadAll(const CUserID& owner, CPeerMap& mapPeers,
 int CHistoryDB::LoadAllOld(const CUserID& owner, CPeerMap& mapPeers, BX_List<COldMeetInfo>& listOld,
                            CGroupMap& mapGroups)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     LoadAliasesWithLastTime(mapPeers);
     LoadMeetingsOld(listOld);
     LoadGroups(owner, mapGroups);
@@ -327,10 +327,10 @@ int CHistoryDB::LoadAllOld(const CUserID& owner, CPeerMap& mapPeers, BX_List<COl
 
 int CHistoryDB::LoadGroupConvOld(int nGroup, BX_List<CConvMsgItem>& list, BYTE tag)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     int nStep = SQLITE_OK;
     AppendRows(
-        *this,
+        m_conn,
         SqlF("select IndexID,SenderID,SendTime,MsgContent from tblGrpConv where %s;",
              static_cast<const char*>(IntMatch("GrpID", nGroup))),
         list,
@@ -349,17 +349,16 @@ int CHistoryDB::LoadGroupConvOld(int nGroup, BX_List<CConvMsgItem>& list, BYTE t
 
 bool CHistoryDB::MigrateMeetings(BX_List<COldMeetInfo>& listOld, BX_Array<CMeetRecord>& arrMeetings)
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return false;
     }
-    if (Db::Exec(*this, "Drop table tblMeets;") != SQLITE_OK) {
+    if (m_conn.Exec("Drop table tblMeets;") != SQLITE_OK) {
         return false;
     }
-    if (Db::Exec(*this,
-                 "Create Table tblMeets(IndexID INTEGER PRIMARY KEY,InitiatorID varchar[64] NOT "
-                 "NULL,\t\tMeetID unsigned INTEGER,TimeStart time,TimeEnd time, Attendees "
-                 "varchar[10240], Memo vchar[1024]);") != SQLITE_OK) {
+    if (m_conn.Exec("Create Table tblMeets(IndexID INTEGER PRIMARY KEY,InitiatorID varchar[64] NOT "
+                    "NULL,\t\tMeetID unsigned INTEGER,TimeStart time,TimeEnd time, Attendees "
+                    "varchar[10240], Memo vchar[1024]);") != SQLITE_OK) {
         return false;
     }
     arrMeetings.SetSize(0);
@@ -399,8 +398,8 @@ bool CHistoryDB::MigrateMeetings(BX_List<COldMeetInfo>& listOld, BX_Array<CMeetR
         if (!initiators.Contains(meeting.m_idInitiator)) {
             initiators.Add(meeting.m_idInitiator);
             // A table that exists already takes the rows as well.
-            Db::Exec(*this, SqlF("Create Table %s(%s);", static_cast<const char*>(strTable),
-                                 kMeetConvColumns));
+            m_conn.Exec(
+                SqlF("Create Table %s(%s);", static_cast<const char*>(strTable), kMeetConvColumns));
         }
         BeginTransaction();
         for (POSITION p = msgs.GetHeadPosition(); p != nullptr;) {
@@ -413,21 +412,21 @@ bool CHistoryDB::MigrateMeetings(BX_List<COldMeetInfo>& listOld, BX_Array<CMeetR
             }
             if (InsertMeetMsg(meeting.m_idInitiator, meeting.m_nMeetID, msg.m_idSender, CUserID(),
                               msg.m_strContent, msg.m_dtSend) == SQLITE_OK) {
-                Db::Exec(*this, SqlF("delete from tblMeetsConv where IndexID=%d;", msg.m_nIndex));
+                m_conn.Exec(SqlF("delete from tblMeetsConv where IndexID=%d;", msg.m_nIndex));
             }
         }
         InsertMeeting(meeting, FALSE);
         CommitTransaction();
         arrMeetings.Add(meeting);
     }
-    DropOrKeep(*this, "tblMeetsConv", "tblMeetsConvUnplaced");
+    DropOrKeep(m_conn, "tblMeetsConv", "tblMeetsConvUnplaced");
     return true;
 }
 
 bool CHistoryDB::MigrateGroupConv(CGroupMap& mapGroups)
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return false;
     }
     // Every group that has old messages, whether or not tblGroups knows it.
@@ -441,7 +440,7 @@ bool CHistoryDB::MigrateGroupConv(CGroupMap& mapGroups)
     }
     {
         CStmt stmt;
-        if (Db::Prepare(*this, stmt, "select distinct GrpID from tblGrpConv;") == SQLITE_OK) {
+        if (m_conn.Prepare(stmt, "select distinct GrpID from tblGrpConv;") == SQLITE_OK) {
             while (stmt.Step() == SQLITE_ROW) {
                 int nGroup = ColumnInt32(stmt, 0);
                 if (groups.Find(nGroup) < 0) {
@@ -458,9 +457,9 @@ bool CHistoryDB::MigrateGroupConv(CGroupMap& mapGroups)
             continue;
         }
         CStringA strTable = SqlF("tblGrpConv%d", nGroup);
-        if (Db::Exec(*this, SqlF("Create Table %s(%s);", static_cast<const char*>(strTable),
-                                 kGroupConvColumns)) != SQLITE_OK &&
-            !Db::TableExists(*this, strTable)) {
+        if (m_conn.Exec(SqlF("Create Table %s(%s);", static_cast<const char*>(strTable),
+                             kGroupConvColumns)) != SQLITE_OK &&
+            !m_conn.TableExists(strTable)) {
             continue;  // no table for it: the rows stay in the old table
         }
         CGroupInfo** ppGroup = mapGroups.PLookup(static_cast<UINT>(nGroup));
@@ -472,18 +471,17 @@ bool CHistoryDB::MigrateGroupConv(CGroupMap& mapGroups)
             CStringA strSender;
             msg.m_idSender.FormatToA(strSender);
             CStmt stmt;
-            int rc = Db::Prepare(
-                *this, stmt,
-                SqlF("Insert into %s(SenderID, RecvID, SendTime, MsgContent) "
-                     "values('%s', '', '%s', ?);",
-                     static_cast<const char*>(strTable), static_cast<const char*>(strSender),
-                     static_cast<const char*>(TimeText(msg.m_dtSend))));
+            int rc = m_conn.Prepare(
+                stmt, SqlF("Insert into %s(SenderID, RecvID, SendTime, MsgContent) "
+                           "values('%s', '', '%s', ?);",
+                           static_cast<const char*>(strTable), static_cast<const char*>(strSender),
+                           static_cast<const char*>(TimeText(msg.m_dtSend))));
             if (rc == SQLITE_OK) {
                 BindContent(stmt, 1, msg.m_strMsgContent);
                 rc = stmt.Step() == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
             }
             if (rc == SQLITE_OK) {
-                Db::Exec(*this, SqlF("delete from tblGrpConv where IndexID=%d;", msg.m_nIndexID));
+                m_conn.Exec(SqlF("delete from tblGrpConv where IndexID=%d;", msg.m_nIndexID));
             }
             if (pGroup != nullptr && msg.m_idSender.IsValid() &&
                 pGroup->AddMember(msg.m_idSender)) {
@@ -494,10 +492,10 @@ bool CHistoryDB::MigrateGroupConv(CGroupMap& mapGroups)
             // Written in Memo's own form, so the client and the next open read the members back.
             CStringA strMembers;
             AppendIDList(strMembers, pGroup->m_arrMembers);
-            WriteGroupMemo(*this, nGroup, CStringW(strMembers));
+            WriteGroupMemo(m_conn, nGroup, CStringW(strMembers));
         }
         CommitTransaction();
     }
-    DropOrKeep(*this, "tblGrpConv", "tblGrpConvUnplaced");
+    DropOrKeep(m_conn, "tblGrpConv", "tblGrpConvUnplaced");
     return true;
 }

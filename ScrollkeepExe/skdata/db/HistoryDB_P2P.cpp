@@ -9,7 +9,6 @@
 #include "HistoryDBInternal.h"
 
 using namespace HistoryDBDetail;
-typedef CHistoryDBAccess Db;
 
 namespace {
 
@@ -34,8 +33,8 @@ int Utf8CutLength(const CStringA& str, int nMax)
     return n;
 }
 
-int InsertP2PRow(CHistoryDB& db, const CUserID& sender, const CUserID& peer, const CStringA& time,
-                 const wchar_t* pszContent, int nType)
+int InsertP2PRow(CHistoryConnection& db, const CUserID& sender, const CUserID& peer,
+                 const CStringA& time, const wchar_t* pszContent, int nType)
 {
     CStringA strTable;
     if (!PeerTable(peer, strTable)) {
@@ -46,11 +45,10 @@ int InsertP2PRow(CHistoryDB& db, const CUserID& sender, const CUserID& peer, con
     // One statement per table with bound values: a run of rows of one peer (the legacy import's
     // blocks, a merge's rewrite) prepares it once.
     int rc = SQLITE_OK;
-    sqlite3_stmt* pStmt = Db::Reusable(
-        db,
-        SqlF("Insert into %s (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);",
-             static_cast<const char*>(strTable)),
-        rc);
+    sqlite3_stmt* pStmt =
+        db.Reusable("Insert into " + strTable +
+                        " (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);",
+                    rc);
     if (pStmt == nullptr) {
         return rc;
     }
@@ -68,9 +66,17 @@ int InsertP2PRow(CHistoryDB& db, const CUserID& sender, const CUserID& peer, con
 
 namespace HistoryDBDetail {
 
-// IndexID, SenderID, SendTime and MsgType, the first four columns of every person-table read;
-// shared by the full records and the merge's items.
-template <typename TRow> void ReadP2PHead(sqlite3_stmt* pStmt, TRow& rec)
+#define SK_P2P_HEAD_COLUMNS "IndexID, SenderID, SendTime, MsgType"
+const char kP2PHeadColumns[] = SK_P2P_HEAD_COLUMNS;
+const char kP2PRowColumns[] = SK_P2P_HEAD_COLUMNS ", MsgContent";
+#undef SK_P2P_HEAD_COLUMNS
+const char kConvRowColumns[] = "IndexID, SenderID, RecvID, SendTime, MsgContent";
+const char kSearchRowColumns[] = "IndexID, SenderID, SendTime, MsgContent";
+
+// kP2PHeadColumns, the first four columns of every person-table read; shared by the full records
+// and the merge's items.
+template <typename TRow>
+void ReadP2PHead(sqlite3_stmt* pStmt, TRow& rec)
 {
     rec.m_nIndexID = sqlite3_column_int(pStmt, 0);
     rec.m_idSender = ColumnID(pStmt, 1);
@@ -99,9 +105,9 @@ void ReadConvRow(sqlite3_stmt* pStmt, CConvMsgRecord& rec)
 
 }  // namespace HistoryDBDetail
 
-int CHistoryDBAccess::SearchRows(CHistoryDB& db, const char* pszSql, bool bHasWhere,
-                                 const wchar_t* pszPattern, BX_Array<CSearchResult>& results,
-                                 int nKind, int nTarget1, int nTarget2, bool bMeetIdTarget2)
+int CHistoryDB::SearchRows(const char* pszSql, bool bHasWhere, const wchar_t* pszPattern,
+                           BX_Array<CSearchResult>& results, int nKind, int nTarget1, int nTarget2,
+                           bool bMeetIdTarget2)
 {
     if (pszPattern == nullptr) {
         pszPattern = L"";
@@ -151,68 +157,68 @@ int CHistoryDBAccess::SearchRows(CHistoryDB& db, const char* pszSql, bool bHasWh
         return nHits;
     };
     {
-        CLockGuard guard(db.m_searchLock);
-        if (sqlite3* pSearch = db.AcquireSearchConnection()) {
+        CLockGuard guard(m_searchLock);
+        if (sqlite3* pSearch = AcquireSearchConnection()) {
             return run(pSearch);
         }
     }
-    CLockGuard guard(db.m_lock);
-    if (db.m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return 0;
     }
-    return run(db.m_pDB);
+    return run(m_conn.Handle());
 }
 
 // ---- Person tables -----------------------------------------------------------------------------
 
 int CHistoryDB::CreateP2PTable(const CUserID& peer)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable;
     if (!PeerTable(peer, strTable)) {
         return kBadName;
     }
-    return Db::Exec(*this,
-                    SqlF("Create Table %s (IndexID integer PRIMARY KEY, SenderID "
-                         "varchar[64], \t\tSendTime time, MsgType char[1], MsgContent blob);",
-                         static_cast<const char*>(strTable)));
+    return m_conn.Exec(
+        SqlF("Create Table %s (IndexID integer PRIMARY KEY, SenderID "
+             "varchar[64], \t\tSendTime time, MsgType char[1], MsgContent blob);",
+             static_cast<const char*>(strTable)));
 }
 
 int CHistoryDB::DropP2PTable(const CUserID& peer)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable;
     if (!PeerTable(peer, strTable)) {
         return kBadName;
     }
-    return Db::Exec(*this, SqlF("drop table %s;", static_cast<const char*>(strTable)));
+    return m_conn.Exec(SqlF("drop table %s;", static_cast<const char*>(strTable)));
 }
 
 int CHistoryDB::ClearP2PTable(const CUserID& peer)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable;
     if (!PeerTable(peer, strTable)) {
         return kBadName;
     }
-    return Db::Exec(*this, SqlF("delete from %s;", static_cast<const char*>(strTable)));
+    return m_conn.Exec(SqlF("delete from %s;", static_cast<const char*>(strTable)));
 }
 
 int CHistoryDB::InsertP2PMsg(const CUserID& sender, const CUserID& peer, const BX_DateTimeEx& time,
                              const wchar_t* pszContent, int nType)
 {
-    CLockGuard guard(m_lock);
-    return InsertP2PRow(*this, sender, peer, TimeText(time), pszContent, nType);
+    CLockGuard guard(m_conn.Lock());
+    return InsertP2PRow(m_conn, sender, peer, TimeText(time), pszContent, nType);
 }
 
 int CHistoryDB::InsertP2PMsgPacked(const CUserID& sender, const CUserID& peer,
                                    const CStringW& strContent, const CPackedDateTime& time,
                                    int nType)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     int y = 0, m = 0, d = 0;
     time.GetDate(y, m, d);
-    return InsertP2PRow(*this, sender, peer,
+    return InsertP2PRow(m_conn, sender, peer,
                         TimeText(y, m, d, time.GetHour(), time.GetMinute(), time.GetSecond()),
                         strContent, nType);
 }
@@ -220,21 +226,21 @@ int CHistoryDB::InsertP2PMsgPacked(const CUserID& sender, const CUserID& peer,
 int CHistoryDB::InsertP2PMsgText(const CUserID& sender, const CUserID& peer,
                                  const CStringW& strContent, const BX_DateTimeEx& time, int nType)
 {
-    CLockGuard guard(m_lock);
-    return InsertP2PRow(*this, sender, peer, TimeText(time), strContent, nType);
+    CLockGuard guard(m_conn.Lock());
+    return InsertP2PRow(m_conn, sender, peer, TimeText(time), strContent, nType);
 }
 
 int CHistoryDB::GetP2PMsgCount(const CUserID& peer)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable;
     if (!PeerTable(peer, strTable)) {
         return 0;
     }
     long long llCount = 0;
     bool bRow = false;
-    if (Db::QueryInt(*this, SqlF("Select count(*) from %s", static_cast<const char*>(strTable)),
-                     llCount, bRow) != SQLITE_OK) {
+    if (m_conn.QueryInt(SqlF("Select count(*) from %s", static_cast<const char*>(strTable)),
+                        llCount, bRow) != SQLITE_OK) {
         return 0;
     }
     return static_cast<int>(llCount);
@@ -242,15 +248,15 @@ int CHistoryDB::GetP2PMsgCount(const CUserID& peer)
 
 bool CHistoryDB::HasP2PMessages(const CUserID& peer)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable;
     if (!PeerTable(peer, strTable)) {
         return true;
     }
     long long llCount = 0;
     bool bRow = false;
-    if (Db::QueryInt(*this, SqlF("select count(*) from %s", static_cast<const char*>(strTable)),
-                     llCount, bRow) != SQLITE_OK) {
+    if (m_conn.QueryInt(SqlF("select count(*) from %s", static_cast<const char*>(strTable)),
+                        llCount, bRow) != SQLITE_OK) {
         return true;
     }
     return llCount > 0;
@@ -258,25 +264,24 @@ bool CHistoryDB::HasP2PMessages(const CUserID& peer)
 
 int CHistoryDB::LoadP2PByDay(BX_List<CP2PMsgRecord>& list, const CUserID& peer, int nDay)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable;
     if (!PeerTable(peer, strTable)) {
         return list.GetCount();
     }
-    CStringA strSql = SqlF("select IndexID, SenderID, SendTime, MsgType, MsgContent from %s",
-                           static_cast<const char*>(strTable));
+    CStringA strSql = SqlF("select %s from %s", kP2PRowColumns, static_cast<const char*>(strTable));
     if (nDay != 0) {
         strSql += " where " + DayRange(BX_DateEx(nDay));
     }
     strSql += ";";
-    AppendRows(*this, strSql, list, ReadP2PRow);
+    AppendRows(m_conn, strSql, list, ReadP2PRow);
     return list.GetCount();
 }
 
 int CHistoryDB::LoadP2PPage(BX_List<CP2PMsgRecord>& list, CP2PPageQuery& query)
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return -1;
     }
     CP2PPageQuery q = query;
@@ -286,41 +291,37 @@ int CHistoryDB::LoadP2PPage(BX_List<CP2PMsgRecord>& list, CP2PPageQuery& query)
     }
     const char* pszTable = strTable;
     if (q.m_nDay == 0) {
-        AppendRows(
-            *this,
-            SqlF("select IndexID, SenderID, SendTime, MsgType, MsgContent from %s;", pszTable),
-            list, ReadP2PRow);
+        AppendRows(m_conn, SqlF("select %s from %s;", kP2PRowColumns, pszTable), list, ReadP2PRow);
         return list.GetCount();
     }
     CStringA strRange = DayRange(BX_DateEx(q.m_nDay));
     if (HistoryPaging::IsFirstCall(q.m_nRowCount, q.m_nCurPage)) {
         int nCount = -1;
-        CountPageRows(*this, pszTable, strRange, nCount, q.m_nMaxIndexID);
+        CountPageRows(m_conn, pszTable, strRange, nCount, q.m_nMaxIndexID);
         query.m_nMaxIndexID = q.m_nMaxIndexID;
         query.m_nRowCount = nCount;
     }
     int nOffset = HistoryPaging::OffsetRows(q.m_nPageCount, q.m_nCurPage);
     // IndexID breaks ties between messages of one second, so pages neither repeat nor skip them.
-    AppendRows(*this,
-               SqlF("select IndexID, SenderID, SendTime, MsgType, MsgContent from %s where %s and "
-                    "IndexID <= %d order by SendTime desc, IndexID desc limit %d offset %d;",
-                    pszTable, static_cast<const char*>(strRange), q.m_nMaxIndexID, kHistoryPageSize,
-                    nOffset < 0 ? 0 : nOffset),
+    AppendRows(m_conn,
+               SqlF("select %s from %s where %s and IndexID <= %d order by SendTime desc, IndexID "
+                    "desc limit %d offset %d;",
+                    kP2PRowColumns, pszTable, static_cast<const char*>(strRange), q.m_nMaxIndexID,
+                    kHistoryPageSize, nOffset < 0 ? 0 : nOffset),
                list, ReadP2PRow);
     return list.GetCount();
 }
 
 int CHistoryDB::LoadP2PHeaders(const CUserID& peer, BX_Array<CP2PMsgItem>& items, BYTE tag)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable;
     if (!PeerTable(peer, strTable)) {
         return -1;
     }
     CStmt stmt;
-    if (Db::Prepare(*this, stmt,
-                    SqlF("select IndexID,SenderID,SendTime,MsgType from %s",
-                         static_cast<const char*>(strTable))) != SQLITE_OK) {
+    if (m_conn.Prepare(stmt, SqlF("select %s from %s", kP2PHeadColumns,
+                                  static_cast<const char*>(strTable))) != SQLITE_OK) {
         return -1;
     }
     int rc;
@@ -335,15 +336,14 @@ int CHistoryDB::LoadP2PHeaders(const CUserID& peer, BX_Array<CP2PMsgItem>& items
 
 int CHistoryDB::LoadP2PContents(const CUserID& peer, BX_Array<CP2PMsgItem>& items, BYTE tag)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable;
     if (!PeerTable(peer, strTable)) {
         return 0;
     }
     CStmt stmt;
-    if (Db::Prepare(*this, stmt,
-                    SqlF("select IndexID,MsgContent from %s where  IndexID=?1",
-                         static_cast<const char*>(strTable))) != SQLITE_OK) {
+    if (m_conn.Prepare(stmt, SqlF("select IndexID,MsgContent from %s where  IndexID=?1",
+                                  static_cast<const char*>(strTable))) != SQLITE_OK) {
         return 0;
     }
     for (int i = 0; i < items.GetSize(); ++i) {
@@ -363,13 +363,13 @@ int CHistoryDB::LoadP2PContents(const CUserID& peer, BX_Array<CP2PMsgItem>& item
 
 int CHistoryDB::DeleteP2PByDay(BX_DateEx day, const CUserID& peer)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable;
     if (!PeerTable(peer, strTable)) {
         return kBadName;
     }
-    return Db::Exec(*this, SqlF("delete from %s where %s;", static_cast<const char*>(strTable),
-                                static_cast<const char*>(DayRange(day))));
+    return m_conn.Exec(SqlF("delete from %s where %s;", static_cast<const char*>(strTable),
+                            static_cast<const char*>(DayRange(day))));
 }
 
 int CHistoryDB::SearchP2P(const CUserID& peer, const wchar_t* pszPattern,
@@ -379,19 +379,17 @@ int CHistoryDB::SearchP2P(const CUserID& peer, const wchar_t* pszPattern,
     if (!PeerTable(peer, strTable)) {
         return 0;
     }
-    return Db::SearchRows(*this,
-                          SqlF("select IndexID,SenderID,SendTime,MsgContent from %s",
-                               static_cast<const char*>(strTable)),
-                          false, pszPattern, results, SEARCH_HIT_PERSON,
-                          static_cast<int>(peer.GetPart1()), static_cast<int>(peer.GetPart2()),
-                          false);
+    return SearchRows(
+        SqlF("select %s from %s", kSearchRowColumns, static_cast<const char*>(strTable)), false,
+        pszPattern, results, SEARCH_HIT_PERSON, static_cast<int>(peer.GetPart1()),
+        static_cast<int>(peer.GetPart2()), false);
 }
 
 // ---- Peer list -------------------------------------------------------------------------------
 
 int CHistoryDB::InsertAlias(const CUserID& id, const CStringW& strAlias, BOOL bHaveP2P)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strId;
     if (!TableIdText(id, strId)) {
         return kBadName;
@@ -399,10 +397,10 @@ int CHistoryDB::InsertAlias(const CUserID& id, const CStringW& strAlias, BOOL bH
     CStringA strUtf8;
     CStringWToUtf8(strUtf8, strAlias);
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt,
-                         SqlF("Insert into tblIDAlias(UserID, UserAlias, HaveP2p) values('%s', ?, "
-                              "'%d');",
-                              static_cast<const char*>(strId), bHaveP2P ? 1 : 0));
+    int rc = m_conn.Prepare(
+        stmt, SqlF("Insert into tblIDAlias(UserID, UserAlias, HaveP2p) values('%s', ?, "
+                   "'%d');",
+                   static_cast<const char*>(strId), bHaveP2P ? 1 : 0));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -413,26 +411,25 @@ int CHistoryDB::InsertAlias(const CUserID& id, const CStringW& strAlias, BOOL bH
 
 int CHistoryDB::SetHaveP2P(const CUserID& id, BOOL bHave)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strId;
     if (!TableIdText(id, strId)) {
         return kBadName;
     }
-    return Db::Exec(*this, SqlF("update tblIDAlias set HaveP2p = '%d' where UserID='%s'",
-                                bHave ? 1 : 0, static_cast<const char*>(strId)));
+    return m_conn.Exec(SqlF("update tblIDAlias set HaveP2p = '%d' where UserID='%s'", bHave ? 1 : 0,
+                            static_cast<const char*>(strId)));
 }
 
 int CHistoryDB::SetAlias(const CUserID& id, const CStringW& strAlias)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strId;
     if (!TableIdText(id, strId)) {
         return kBadName;
     }
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt,
-                         SqlF("update tblIDAlias set UserAlias = ? where UserID='%s'",
-                              static_cast<const char*>(strId)));
+    int rc = m_conn.Prepare(stmt, SqlF("update tblIDAlias set UserAlias = ? where UserID='%s'",
+                                       static_cast<const char*>(strId)));
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -443,15 +440,15 @@ int CHistoryDB::SetAlias(const CUserID& id, const CStringW& strAlias)
 
 int CHistoryDB::RemovePeer(const CUserID& id)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strId;
     if (!TableIdText(id, strId)) {
         return kBadName;
     }
     BeginTransaction();
-    Db::Exec(*this, SqlF("drop table tbl%s;", static_cast<const char*>(strId)));
-    Db::Exec(*this, SqlF("update tblIDAlias set HaveP2p = '0' where UserID='%s';",
-                         static_cast<const char*>(strId)));
+    m_conn.Exec(SqlF("drop table tbl%s;", static_cast<const char*>(strId)));
+    m_conn.Exec(SqlF("update tblIDAlias set HaveP2p = '0' where UserID='%s';",
+                     static_cast<const char*>(strId)));
     return CommitTransaction();
 }
 
@@ -459,7 +456,7 @@ int CHistoryDB::RemovePeer(const CUserID& id)
 
 int CHistoryDB::AddMeeting(const CUserID& initiator, unsigned int uMeetID)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     if (initiator.IsEmpty()) {
         return 0;
     }
@@ -469,20 +466,20 @@ int CHistoryDB::AddMeeting(const CUserID& initiator, unsigned int uMeetID)
     }
     BX_DateTimeEx now;
     now.SetTimeT(::time(nullptr));
-    int rc = Db::Exec(*this, SqlF("Insert into tblMeets(InitiatorID,MeetID,TimeStart) Values('%s', "
-                                  "%u, '%s');",
-                                  static_cast<const char*>(strId), uMeetID,
-                                  static_cast<const char*>(TimeText(now))));
+    int rc = m_conn.Exec(
+        SqlF("Insert into tblMeets(InitiatorID,MeetID,TimeStart) Values('%s', "
+             "%u, '%s');",
+             static_cast<const char*>(strId), uMeetID, static_cast<const char*>(TimeText(now))));
     if (rc != SQLITE_OK) {
         return rc;
     }
-    return Db::Exec(*this, SqlF("Create Table IF Not Exists tblMConv%s(%s);",
-                                static_cast<const char*>(strId), kMeetConvColumns));
+    return m_conn.Exec(SqlF("Create Table IF Not Exists tblMConv%s(%s);",
+                            static_cast<const char*>(strId), kMeetConvColumns));
 }
 
 int CHistoryDB::InsertMeeting(const CMeetRecord& meeting, BOOL bNew)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strId;
     if (!TableIdText(meeting.m_idInitiator, strId)) {
         return kBadName;
@@ -505,51 +502,51 @@ int CHistoryDB::InsertMeeting(const CMeetRecord& meeting, BOOL bNew)
     }
     strSql += strAttendees;
     strSql += "');";
-    int rc = Db::Exec(*this, strSql);
+    int rc = m_conn.Exec(strSql);
     if (rc == SQLITE_OK && bNew) {
-        return Db::Exec(*this, SqlF("Create Table IF Not Exists tblMConv%s(%s);",
-                                    static_cast<const char*>(strId), kMeetConvColumns));
+        return m_conn.Exec(SqlF("Create Table IF Not Exists tblMConv%s(%s);",
+                                static_cast<const char*>(strId), kMeetConvColumns));
     }
     return rc;
 }
 
 int CHistoryDB::DeleteAllMeetings()
 {
-    CLockGuard guard(m_lock);
-    return Db::Exec(*this, "delete from tblMeets;");
+    CLockGuard guard(m_conn.Lock());
+    return m_conn.Exec("delete from tblMeets;");
 }
 
 int CHistoryDB::DeleteMeeting(const CUserID& initiator, int nMeetID)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strId;
     if (!TableIdText(initiator, strId)) {
         return kBadName;
     }
     BeginTransaction();
-    Db::Exec(*this, SqlF("delete from tblMeets where InitiatorID = '%s' and %s;",
-                         static_cast<const char*>(strId),
-                         static_cast<const char*>(IntMatch("MeetID", nMeetID))));
-    Db::Exec(*this, SqlF("delete from tblMConv%s where %s;", static_cast<const char*>(strId),
-                         static_cast<const char*>(IntMatch("MeetID", nMeetID))));
+    m_conn.Exec(SqlF("delete from tblMeets where InitiatorID = '%s' and %s;",
+                     static_cast<const char*>(strId),
+                     static_cast<const char*>(IntMatch("MeetID", nMeetID))));
+    m_conn.Exec(SqlF("delete from tblMConv%s where %s;", static_cast<const char*>(strId),
+                     static_cast<const char*>(IntMatch("MeetID", nMeetID))));
     return CommitTransaction();
 }
 
 int CHistoryDB::DropMeetConvTable(const CUserID& initiator)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     CStringA strTable;
     if (!MeetConvTable(initiator, strTable)) {
         return kBadName;
     }
-    return Db::Exec(*this, SqlF("drop table %s;", static_cast<const char*>(strTable)));
+    return m_conn.Exec(SqlF("drop table %s;", static_cast<const char*>(strTable)));
 }
 
 int CHistoryDB::InsertMeetMsg(const CUserID& initiator, int nMeetID, const CUserID& sender,
                               const CUserID& receiver, const wchar_t* pszContent,
                               const BX_DateTimeEx& time)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     if (initiator.IsEmpty() || sender.IsEmpty()) {
         return 0;
     }
@@ -576,7 +573,7 @@ int CHistoryDB::InsertMeetMsg(const CUserID& initiator, int nMeetID, const CUser
             static_cast<const char*>(strTime));
     }
     CStmt stmt;
-    int rc = Db::Prepare(*this, stmt, strSql);
+    int rc = m_conn.Prepare(stmt, strSql);
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -587,9 +584,9 @@ int CHistoryDB::InsertMeetMsg(const CUserID& initiator, int nMeetID, const CUser
 
 int CHistoryDB::LoadMeetConv(const CUserID& initiator, int nMeetID, BX_List<CConvMsgRecord>& list)
 {
-    CLockGuard guard(m_lock);
+    CLockGuard guard(m_conn.Lock());
     list.RemoveAll();
-    if (m_pDB == nullptr) {
+    if (m_conn.Handle() == nullptr) {
         return kNotOpen;
     }
     CStringA strTable;
@@ -597,10 +594,9 @@ int CHistoryDB::LoadMeetConv(const CUserID& initiator, int nMeetID, BX_List<CCon
         return kBadName;
     }
     int nStep = SQLITE_OK;
-    AppendRows(*this,
-               SqlF("select IndexID,SenderID, RecvID, SendTime,MsgContent from %s where %s order "
-                    "by SendTime ASC, IndexID ASC;",
-                    static_cast<const char*>(strTable),
+    AppendRows(m_conn,
+               SqlF("select %s from %s where %s order by SendTime ASC, IndexID ASC;",
+                    kConvRowColumns, static_cast<const char*>(strTable),
                     static_cast<const char*>(IntMatch("MeetID", nMeetID))),
                list, ReadConvRow, &nStep);
     return nStep;
@@ -608,8 +604,8 @@ int CHistoryDB::LoadMeetConv(const CUserID& initiator, int nMeetID, BX_List<CCon
 
 int CHistoryDB::LoadMeetConvPage(BX_List<CConvMsgRecord>& list, CMeetPageQuery& query)
 {
-    CLockGuard guard(m_lock);
-    if (m_pDB == nullptr) {
+    CLockGuard guard(m_conn.Lock());
+    if (m_conn.Handle() == nullptr) {
         return -1;
     }
     CMeetPageQuery q = query;
@@ -623,17 +619,17 @@ int CHistoryDB::LoadMeetConvPage(BX_List<CConvMsgRecord>& list, CMeetPageQuery& 
     int nOffset = 0;
     if (HistoryPaging::IsFirstCall(q.m_nRowCount, q.m_nCurPage)) {
         int nCount = -1;
-        CountPageRows(*this, pszTable, strMatch, nCount, q.m_nMaxIndexID);
+        CountPageRows(m_conn, pszTable, strMatch, nCount, q.m_nMaxIndexID);
         query.m_nMaxIndexID = q.m_nMaxIndexID;
         query.m_nRowCount = nCount;
     } else {
         nOffset = HistoryPaging::OffsetRows(q.m_nPageCount, q.m_nCurPage);
     }
-    AppendRows(*this,
-               SqlF("select IndexID,SenderID, RecvID, SendTime,MsgContent from %s where %s and "
-                    "IndexID <= %d order by SendTime desc, IndexID desc limit %d offset %d;",
-                    pszTable, static_cast<const char*>(strMatch), q.m_nMaxIndexID, kHistoryPageSize,
-                    nOffset < 0 ? 0 : nOffset),
+    AppendRows(m_conn,
+               SqlF("select %s from %s where %s and IndexID <= %d order by SendTime desc, IndexID "
+                    "desc limit %d offset %d;",
+                    kConvRowColumns, pszTable, static_cast<const char*>(strMatch), q.m_nMaxIndexID,
+                    kHistoryPageSize, nOffset < 0 ? 0 : nOffset),
                list, ReadConvRow);
     return list.GetCount();
 }
@@ -645,11 +641,10 @@ int CHistoryDB::SearchMeetConv(const CUserID& initiator, int nDay, const wchar_t
     if (!MeetConvTable(initiator, strTable)) {
         return 0;
     }
-    CStringA strSql = SqlF("select IndexID,SenderID,SendTime,MsgContent,MeetID from %s",
-                           static_cast<const char*>(strTable));
+    CStringA strSql =
+        SqlF("select %s, MeetID from %s", kSearchRowColumns, static_cast<const char*>(strTable));
     if (nDay != 0) {
         strSql += " where\t\t\t" + DayRange(BX_DateEx(nDay));
     }
-    return Db::SearchRows(*this, strSql, nDay != 0, pszPattern, results, SEARCH_HIT_MEETING,
-                          nTarget, 0, true);
+    return SearchRows(strSql, nDay != 0, pszPattern, results, SEARCH_HIT_MEETING, nTarget, 0, true);
 }

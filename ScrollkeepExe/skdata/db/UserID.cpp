@@ -9,6 +9,21 @@ namespace {
 const char kInvalidIDText[] = "Invalid ID";
 const int kMaxIDDigits = 17;
 
+// Writes the decimal digits of the value at buf[n] (at most 10); answers the new length.
+int AppendDecimal(char* buf, int n, DWORD dwValue)
+{
+    char digits[10];
+    int nDigits = 0;
+    do {
+        digits[nDigits++] = static_cast<char>('0' + dwValue % 10);
+        dwValue /= 10;
+    } while (dwValue != 0);
+    while (nDigits > 0) {
+        buf[n++] = digits[--nDigits];
+    }
+    return n;
+}
+
 template <typename Ch>
 bool IsIDSpace(Ch ch)
 {
@@ -149,13 +164,19 @@ int CUserID::FormatToA(CStringA& strOut) const
         case KIND_INVALID:
             strOut = kInvalidIDText;
             break;
-        case KIND_TWO_PART:
-            strOut.Format("%u%u", static_cast<unsigned>(m_dwPart1),
-                          static_cast<unsigned>(m_dwPart2));
+        case KIND_TWO_PART: {
+            // "%u%u", written here: IDs are formatted for every row the store writes.
+            char buf[20];
+            int n = AppendDecimal(buf, 0, m_dwPart1);
+            n = AppendDecimal(buf, n, m_dwPart2);
+            strOut = CStringA(buf, n);
             break;
-        default:
-            strOut.Format("%u", static_cast<unsigned>(m_dwPart1));
+        }
+        default: {
+            char buf[10];
+            strOut = CStringA(buf, AppendDecimal(buf, 0, m_dwPart1));
             break;
+        }
     }
     return strOut.GetLength();
 }

@@ -5,9 +5,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "BX_FileEx.h"
-#include "ScrollkeepData.h"
-
 using namespace LegacyFormat;
 
 namespace {
@@ -16,16 +13,6 @@ unsigned long long IDKey(const CUserID& id)
 {
     return (static_cast<unsigned long long>(id.GetPart1()) << 32) | id.GetPart2();
 }
-
-// Closes a BX_FileEx on every way out (its destructor leaves the handle open).
-struct FileCloser {
-    BX_FileEx& file;
-    ~FileCloser()
-    {
-        if (file.IsOpen())
-            file.Close();
-    }
-};
 
 // The moment a record is stored with. The record's own date when it is a calendar date (kind 3
 // carries none), else the first fallback that is one; its time of day when valid (kind 2 carries
@@ -96,8 +83,8 @@ struct KeptMessage {
 
 }  // namespace
 
-CLegacyImport::CLegacyImport(CScrollkeepData& data)
-    : m_data(data), m_nIndexState(INDEX_MISSING), m_bBroken(false), m_nJournalMark(0)
+CLegacyImport::CLegacyImport(const CLegacyImportTarget& target)
+    : m_data(target), m_nIndexState(INDEX_MISSING), m_bBroken(false), m_nJournalMark(0)
 {
 }
 
@@ -179,12 +166,11 @@ bool CLegacyImport::LoadLegacyIndex(bool bLoad, const wchar_t* pszFolder)
         m_nIndexState = INDEX_REFUSED;
         return false;
     }
-    BX_FileEx file;
+    CClosingFile file;
     if (!file.Open(strPath, BX::FILE_ACCESS_READ | BX::FILE_OPEN_EXISTING)) {
         m_nIndexState = INDEX_UNREADABLE;
         return false;
     }
-    FileCloser closer{file};
     if (file.GetLength() > kMaxIndexBytes) {
         m_nIndexState = INDEX_REFUSED;
         return false;

@@ -1,7 +1,9 @@
 // CLegacyImport: takes the owner's legacy history files (LegacyHistory.h) over into the history
 // database, once, during the first open of a database (NewVer neither "1" nor "2"). The data
-// manager's open runs it through CScrollkeepData::RunLegacyImport; the legacy peer and meeting
-// lists live as long as this object.
+// manager's open runs it through CScrollkeepData::RunLegacyImport, handing over only what the
+// import works on (CLegacyImportTarget: the database, the owner, the legacy folder and the two
+// caches it fills), so that the legacy room needs nothing of the manager's; the legacy peer and
+// meeting lists live as long as this object.
 //
 // What is imported: every legacy peer becomes an alias row, a person table and a peer-map entry
 // with its messages; every legacy meeting with messages becomes a tblMeets row (numbered by
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "BX_Plex.h"
+#include "HistoryDB.h"
 #include "HistoryRecords.h"
 #include "LegacyHistory.h"
 #include "LegacyStream.h"
@@ -40,7 +43,30 @@
 #include "UserID.h"
 #include "WinKit/Strings.h"
 
-class CScrollkeepData;
+// What the import works on, by reference: the open database, the owner, the owner's legacy folder
+// (HistoryPaths::LegacyFolder, "" for none), whether the database writes of client records are
+// suppressed (then the owner's name goes only into the cache), and the peer map and meeting array
+// it fills. Made from any object that holds members of these names (the data manager; a test's
+// own), so that the import does not depend on the manager's class.
+struct CLegacyImportTarget {
+    template <class DATA>
+    CLegacyImportTarget(DATA& data)  // NOLINT: converting on purpose
+        : m_db(data.m_db),
+          m_ownerId(data.m_ownerId),
+          m_szLegacyFolder(data.m_szLegacyFolder),
+          m_bNoDbWrite(data.m_bNoDbWrite),
+          m_mapPeers(data.m_mapPeers),
+          m_arrMeetings(data.m_arrMeetings)
+    {
+    }
+
+    CHistoryDB& m_db;
+    const CUserID& m_ownerId;
+    const wchar_t* m_szLegacyFolder;
+    const BYTE& m_bNoDbWrite;
+    CPeerMap& m_mapPeers;
+    BX_Array<CMeetRecord>& m_arrMeetings;
+};
 
 class CLegacyImport {
 public:
@@ -67,7 +93,7 @@ public:
         bool bCommitted = false;    // the import and NewVer 1 were committed
     };
 
-    explicit CLegacyImport(CScrollkeepData& data);
+    explicit CLegacyImport(const CLegacyImportTarget& target);
     ~CLegacyImport();
     CLegacyImport(const CLegacyImport&) = delete;
     CLegacyImport& operator=(const CLegacyImport&) = delete;
@@ -149,7 +175,7 @@ private:
 
     int NextMeetID(const CUserID& initiator);
 
-    CScrollkeepData& m_data;
+    CLegacyImportTarget m_data;
     int m_nIndexState;
     Stats m_stats;
     bool m_bBroken;  // the outer transaction cannot go on

@@ -16,11 +16,25 @@
 #include <windows.h>
 
 #include "BX_ByteStream.h"
+#include "BX_FileEx.h"
 #include "PackedDateTime.h"
 #include "WinKit/Strings.h"
 
-class BX_FileEx;
 class CFileByteStream;
+
+// A BX_FileEx that closes its handle when it goes (the base class's destructor leaves it open, as
+// the base library has always had it): the owner every reader of the legacy files uses.
+class CClosingFile : public BX_FileEx {
+public:
+    CClosingFile() = default;
+    ~CClosingFile() override
+    {
+        if (IsOpen())
+            Close();
+    }
+    CClosingFile(const CClosingFile&) = delete;
+    CClosingFile& operator=(const CClosingFile&) = delete;
+};
 
 // A date as the legacy files carry it.
 class CHistoryDate : public CPackedDateTime {

@@ -23,14 +23,13 @@ void CScrollkeepData::ReleaseInstance()
 }
 
 CScrollkeepData::CScrollkeepData()
-    : m_lstSms(10),
-      m_lstSmsDays(10),
-      m_bRebuildDays(false),
+    : m_bRebuildDays(false),
       m_bTreeBusy(0),
       m_bNoGroups(0),
       m_bNoDbWrite(0),
       m_nTimeRange(-1),
-      m_nLanguage(1)
+      m_nLanguage(1),
+      m_lstSms(10)
 {
     std::wmemset(m_szLegacyFolder, L'\0', MAX_PATH);
     // The maps start with the small default table; the big caches get room for many entries.
@@ -56,23 +55,8 @@ int CScrollkeepData::Clear()
 {
     FreeLegacyLists();
 
-    POSITION pos = m_mapGroups.GetStartPosition();
-    while (pos != nullptr) {
-        UINT nGroup = 0;
-        CGroupInfo* pGroup = nullptr;
-        m_mapGroups.GetNextAssoc(pos, nGroup, pGroup);
-        delete pGroup;
-    }
-    m_mapGroups.RemoveAll();
-
-    pos = m_mapDepartments.GetStartPosition();
-    while (pos != nullptr) {
-        UINT nDep = 0;
-        CDepInfo* pDep = nullptr;
-        m_mapDepartments.GetNextAssoc(pos, nDep, pDep);
-        delete pDep;
-    }
-    m_mapDepartments.RemoveAll();
+    FreeOwnedValues(m_mapGroups);
+    FreeOwnedValues(m_mapDepartments);
     return 0;
 }
 
@@ -83,26 +67,12 @@ void CScrollkeepData::FreeLegacyLists()
 
 void CScrollkeepData::FreeP2PDayMap()
 {
-    POSITION pos = m_mapP2PDays.GetStartPosition();
-    while (pos != nullptr) {
-        UINT nDay = 0;
-        CUserIDArray* pIDs = nullptr;
-        m_mapP2PDays.GetNextAssoc(pos, nDay, pIDs);
-        delete pIDs;
-    }
-    m_mapP2PDays.RemoveAll();
+    FreeOwnedValues(m_mapP2PDays);
 }
 
 void CScrollkeepData::FreeGroupDayMap()
 {
-    POSITION pos = m_mapGroupDays.GetStartPosition();
-    while (pos != nullptr) {
-        BX_DateEx day;
-        BX_Array<int>* pGroups = nullptr;
-        m_mapGroupDays.GetNextAssoc(pos, day, pGroups);
-        delete pGroups;
-    }
-    m_mapGroupDays.RemoveAll();
+    FreeOwnedValues(m_mapGroupDays);
 }
 
 int CScrollkeepData::Open(const CUserID& owner, bool bCheckPassword, const wchar_t* pszPassword)

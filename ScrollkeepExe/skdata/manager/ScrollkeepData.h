@@ -334,11 +334,9 @@ public:
     BX_Array<CMeetRecord> m_arrMeetings;  // every meeting, in start order
     CPeerMap m_mapPeers;                  // alias, last time and history flag of every known ID
     CGroupMap m_mapGroups;                // every group
-    BX_List<CSmsRecord> m_lstSms;         // nothing fills it; DeleteAllSms empties it
     CDepMap m_mapDepartments;             // filled only by the department merge of a restore
     CHistoryDB m_db;
     BX_Array<CSearchResult> m_arrSearchResults;  // hits of the last search, newest first
-    BX_List<BX_DateEx> m_lstSmsDays;             // nothing fills it; DeleteAllSms empties it
     CP2PDayMap m_mapP2PDays;                     // day number -> peers with messages that day
     CGroupDayMap m_mapGroupDays;                 // day -> groups with messages that day
     bool m_bRebuildDays;                         // the day indexes must be rebuilt
@@ -350,7 +348,7 @@ public:
     int m_nLanguage;    // the current language's number
 
     // ==== Backup, restore and merge; text export =============================================
-    // (ScrollkeepData_Backup.cpp, ScrollkeepData_Merge.cpp, ScrollkeepData_Export.cpp; UI thread)
+    // (ScrollkeepData_Backup.cpp, HistoryMerge.cpp, ScrollkeepData_Export.cpp; UI thread)
 
     // Writes a ".dbk" backup: a gzip stream (level 9) of a consistent copy of the open database
     // whose NewVer is '2' (the live file keeps its own). The copy lives under a unique name in the
@@ -382,34 +380,10 @@ public:
     // read; otherwise ImportDatabase's answer, or -1 when the copy cannot be made or read.
     int RecoverSetAsideRows(bool bCachesLoaded);
 
-    // The merge steps. MergeP2PHistory answers 0 when the peer's table is merged or had nothing
-    // to take, -1 when it was left as it was because a load, a count or a write failed.
+    // The merge steps that tests drive on their own (see CHistoryMerge, which runs the merge).
     int MergeP2PHistory(CHistoryDB& backup, const CUserID& peer);
-    // The items hold the live rows (origin 0) followed by the backup's (origin 1), texts loaded.
-    // A backup item is dropped when a live item not yet matched has the same date, time, sender
-    // and text; live items are never dropped. The rest is sorted by date and time, oldest first,
-    // stably (live before backup at equal times). Answers the new count.
-    int SortUniqueMessages(BX_Array<CP2PMsgItem>& items);
-    // In one transaction: members of the backup's groups are added to the groups the live file
-    // shares with it; groups new to the live file are created with their members and copied into
-    // mapLive. mapBackup keeps every group, so that the message merge covers them all. True when
-    // a group was shared.
-    bool MergeGroups(CHistoryDB& backup, CGroupMap& mapBackup, CGroupMap& mapLive);
-    // Per group of mapBackup: its messages that the live table lacks are added and the table is
-    // rewritten in send-time order (backup schema below 771: from the older single group table).
-    void MergeGroupMessages(CGroupMap& mapBackup, CHistoryDB& backup, int nBackupVersion);
-    // Adds the backup's meetings (rows the live array lacks by initiator, MeetID and start day)
-    // and their messages (per initiator and MeetID, duplicates by sender, time and text left out).
-    // Answers 1.
-    int MergeMeetings(CHistoryDB& backup);
-    // The SMS that the live table lacks are added (one written per SMS found in both); with live
-    // rows present the table is rewritten in send-time order.
-    void MergeSms(CHistoryDB& backup);
-    // Every SMS of db with its text: 0, or -1 when db has none or they cannot all be read.
-    int LoadSmsWithContents(CHistoryDB& db, BX_List<CSmsRecord>& list);
-    // New departments are added; known ones take the backup's name and parent and the union of
-    // both lists. The department map is first filled from the live table when it is empty.
-    void MergeDepartments(CHistoryDB& backup);
+    static int SortUniqueMessages(BX_Array<CP2PMsgItem>& items);
+    static int LoadSmsWithContents(CHistoryDB& db, BX_List<CSmsRecord>& list);
 
     // Text writers. pFile is a stream the caller opened in text mode; everything is written in
     // the ANSI code page, every line ending with one CR LF. Titles and labels are resource
@@ -454,4 +428,6 @@ protected:
 private:
     static CScrollkeepData* s_pInstance;
     CDailyBackup m_dailyBackup;
+    BX_List<CSmsRecord>
+        m_lstSms;  // ExportAllSmsText's list: nothing fills it; DeleteAllSms empties it
 };

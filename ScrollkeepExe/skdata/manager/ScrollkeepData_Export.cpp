@@ -34,19 +34,93 @@ const MessageSpacing kPersonSpacing = {L"  (", L") \n", L"\n\n"};
 const MessageSpacing kMeetingSpacing = {L"  (", L") \n", L" \n\n"};
 const MessageSpacing kGroupSpacing = {L" (", L")\n", L"\n\n"};
 
-// One message of a conversation file: its time, the sender's alias in brackets, then its text.
-CStringW MessageText(const CStringW& strTime, const CStringW& strAlias, const CStringW& strText,
-                     const MessageSpacing& spacing)
+// Appends the text with its CR LF and lone CR turned into LF (NormalizeLineEnds, in place).
+void AppendNormalized(CStringW& strOut, const CStringW& strText)
 {
-    CStringW strOut = L"\n";
-    strOut += strTime;
-    strOut += spacing.pszOpen;
-    strOut += strAlias;
-    strOut += spacing.pszClose;
-    strOut += NormalizeLineEnds(strText);
-    strOut += spacing.pszEnd;
-    return strOut;
+    const int nLength = strText.GetLength();
+    const wchar_t* p = strText.GetString();
+    int nRun = 0;  // start of the run not yet appended
+    for (int i = 0; i < nLength; ++i) {
+        if (p[i] == L'\r') {
+            strOut.Append(p + nRun, i - nRun);
+            strOut.AppendChar(L'\n');
+            if (i + 1 < nLength && p[i + 1] == L'\n') {
+                ++i;
+            }
+            nRun = i + 1;
+        }
+    }
+    strOut.Append(p + nRun, nLength - nRun);
 }
+
+// The messages of one conversation file, each its time, the sender's alias in brackets, then its
+// text. They go out in batches of about kBatchChars characters - one conversion and one write
+// per batch instead of per message, the same bytes - and the aliases of the last two senders are
+// kept, since a conversation has few.
+class CMessageWriter {
+public:
+    CMessageWriter(const CScrollkeepData& data, FILE* pFile, const MessageSpacing& spacing)
+        : m_data(data), m_pFile(pFile), m_spacing(spacing)
+    {
+        m_strBatch.Preallocate(kBatchChars + 1024);
+    }
+    CMessageWriter(const CMessageWriter&) = delete;
+    CMessageWriter& operator=(const CMessageWriter&) = delete;
+
+    void Add(const CStringW& strTime, const CUserID& sender, const CStringW& strText)
+    {
+        m_strBatch += L'\n';
+        m_strBatch += strTime;
+        m_strBatch += m_spacing.pszOpen;
+        m_strBatch += AliasOf(sender);
+        m_strBatch += m_spacing.pszClose;
+        AppendNormalized(m_strBatch, strText);
+        m_strBatch += m_spacing.pszEnd;
+        if (m_strBatch.GetLength() >= kBatchChars) {
+            Flush();
+        }
+    }
+    // Writes what is left; false when any write failed.
+    bool Finish()
+    {
+        if (!m_strBatch.IsEmpty()) {
+            Flush();
+        }
+        return m_bOk;
+    }
+
+private:
+    enum : int { kBatchChars = 16384 };
+
+    void Flush()
+    {
+        m_bOk = Write(m_pFile, m_strBatch) && m_bOk;
+        m_strBatch.Empty();
+        m_strBatch.Preallocate(kBatchChars + 1024);
+    }
+    const CStringW& AliasOf(const CUserID& sender)
+    {
+        for (int i = 0; i < m_nCached; ++i) {
+            if (m_ids[i] == sender) {
+                return m_aliases[i];
+            }
+        }
+        const int n = m_nCached < 2 ? m_nCached++ : (m_nNext++ & 1);
+        m_ids[n] = sender;
+        m_aliases[n] = m_data.GetAlias(sender);
+        return m_aliases[n];
+    }
+
+    const CScrollkeepData& m_data;
+    FILE* m_pFile;
+    const MessageSpacing& m_spacing;
+    CStringW m_strBatch;
+    bool m_bOk = true;
+    CUserID m_ids[2];
+    CStringW m_aliases[2];
+    int m_nCached = 0;
+    int m_nNext = 0;
+};
 
 void DayParts(int nDay, int& nYear, int& nMonth, int& nDayOfMonth)
 {
@@ -82,14 +156,13 @@ bool CScrollkeepData::ExportP2PText(const CUserID& peer, FILE* pFile,
     if (list.IsEmpty()) {
         return false;
     }
+    CMessageWriter writer(*this, pFile, kPersonSpacing);
     POSITION pos = list.GetHeadPosition();
     while (pos != nullptr) {
         const CP2PMsgRecord& rec = list.GetNext(pos);
-        bOk = Write(pFile, MessageText(TimeText(rec.m_date, rec.m_time), GetAlias(rec.m_idSender),
-                                       rec.m_strMsgContent, kPersonSpacing)) &&
-              bOk;
+        writer.Add(TimeText(rec.m_date, rec.m_time), rec.m_idSender, rec.m_strMsgContent);
     }
-    return bOk;
+    return writer.Finish() && bOk;
 }
 
 bool CScrollkeepData::ExportP2PDayText(const CUserID& peer, FILE* pFile, int nDay)
@@ -113,14 +186,13 @@ bool CScrollkeepData::ExportMeetingText(FILE* pFile, const CMeetRecord& meeting)
 
     BX_List<CConvMsgRecord> list;
     LoadMeetingMessages(meeting.m_idInitiator, meeting.m_nMeetID, list);
+    CMessageWriter writer(*this, pFile, kMeetingSpacing);
     POSITION pos = list.GetHeadPosition();
     while (pos != nullptr) {
         const CConvMsgRecord& rec = list.GetNext(pos);
-        bOk = Write(pFile, MessageText(TimeText(rec.m_dtSend), GetAlias(rec.m_idSender),
-                                       rec.m_strMsgContent, kMeetingSpacing)) &&
-              bOk;
+        writer.Add(TimeText(rec.m_dtSend), rec.m_idSender, rec.m_strMsgContent);
     }
-    return bOk;
+    return writer.Finish() && bOk;
 }
 
 bool CScrollkeepData::ExportGroupText(int nGroup, FILE* pFile, const BX_List<CConvMsgRecord>& list)
@@ -138,14 +210,13 @@ bool CScrollkeepData::ExportGroupText(int nGroup, FILE* pFile, const BX_List<CCo
     if (list.IsEmpty()) {
         return false;
     }
+    CMessageWriter writer(*this, pFile, kGroupSpacing);
     POSITION pos = list.GetHeadPosition();
     while (pos != nullptr) {
         const CConvMsgRecord& rec = list.GetNext(pos);
-        bOk = Write(pFile, MessageText(TimeText(rec.m_dtSend), GetAlias(rec.m_idSender),
-                                       rec.m_strMsgContent, kGroupSpacing)) &&
-              bOk;
+        writer.Add(TimeText(rec.m_dtSend), rec.m_idSender, rec.m_strMsgContent);
     }
-    return bOk;
+    return writer.Finish() && bOk;
 }
 
 namespace {

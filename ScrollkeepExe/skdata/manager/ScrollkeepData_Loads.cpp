@@ -555,6 +555,5 @@ bool CScrollkeepData::DeleteAllSms()
         return false;
     }
     m_lstSms.RemoveAll();
-    m_lstSmsDays.RemoveAll();
     return true;
 }

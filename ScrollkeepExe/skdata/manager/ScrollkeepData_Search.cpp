@@ -288,16 +288,29 @@ void CScrollkeepData::SortSearchResults()
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
         return CompareByDateTimeDesc(&m_arrSearchResults[a], &m_arrSearchResults[b]) < 0;
     });
-    BX_Array<CSearchResult> results;
-    BX_Array<CSearchMeetKey> keys;
-    results.SetSize(nCount);
-    keys.SetSize(nCount);
+    // Position i takes the hit at order[i]. Moved in place, cycle by cycle (a placed position
+    // points at itself): a common word finds hundreds of thousands of hits, and second copies of
+    // both arrays would be the search's largest use of memory.
     for (int i = 0; i < nCount; ++i) {
-        results[i] = m_arrSearchResults[order[static_cast<size_t>(i)]];
-        keys[i] = m_arrSearchHitKeys[order[static_cast<size_t>(i)]];
+        if (order[static_cast<size_t>(i)] == i) {
+            continue;
+        }
+        const CSearchResult firstResult = m_arrSearchResults[i];
+        const CSearchMeetKey firstKey = m_arrSearchHitKeys[i];
+        int j = i;
+        for (;;) {
+            const int k = order[static_cast<size_t>(j)];
+            order[static_cast<size_t>(j)] = j;
+            if (k == i) {
+                m_arrSearchResults[j] = firstResult;
+                m_arrSearchHitKeys[j] = firstKey;
+                break;
+            }
+            m_arrSearchResults[j] = m_arrSearchResults[k];
+            m_arrSearchHitKeys[j] = m_arrSearchHitKeys[k];
+            j = k;
+        }
     }
-    m_arrSearchResults.Copy(results);
-    m_arrSearchHitKeys.Copy(keys);
 }
 
 void CScrollkeepData::ResolveSearchHits(bool bDropGone)

@@ -1,4 +1,5 @@
-// CScrollkeepData: the merge of a restored backup into the live history.
+// CHistoryMerge: the merge of a restored backup (or of the rows salvaged from a damaged history)
+// into the live history.
 //
 // Rows of the backup that the live database lacks are added; a row that both hold stays single;
 // nothing of the live database is lost. The backup is untrusted input: it is opened read-only with
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include <sqlite3.h>
+
+#include "HistoryMerge.h"
 
 #include "ScrollkeepData.h"
 
@@ -221,6 +224,32 @@ void ApplyGroupDays(CScrollkeepData& data, int nGroup, const std::vector<int>& c
     }
 }
 
+// True when both files hold the peer's rows with the same bytes in the same order (then the live
+// table holds every backup row). Read outside any write transaction; false when either side
+// cannot be read whole or the backup has no row.
+bool SameP2PRowBytes(CHistoryDB& backup, CHistoryDB& live, const CUserID& peer)
+{
+    std::vector<std::string> backupRows;
+    if (backup.LoadP2PRowBytes(peer, backupRows) != 0 || backupRows.empty()) {
+        return false;
+    }
+    std::vector<std::string> liveRows;
+    liveRows.reserve(backupRows.size());
+    return live.LoadP2PRowBytes(peer, liveRows) == 0 && liveRows == backupRows;
+}
+
+// The same for a group's message table.
+bool SameGroupRowBytes(CHistoryDB& backup, CHistoryDB& live, int nGroup)
+{
+    std::vector<std::string> backupRows;
+    if (backup.LoadGroupRowBytes(nGroup, backupRows) != 0 || backupRows.empty()) {
+        return false;
+    }
+    std::vector<std::string> liveRows;
+    liveRows.reserve(backupRows.size());
+    return live.LoadGroupRowBytes(nGroup, liveRows) == 0 && liveRows == backupRows;
+}
+
 // True when the live table holds every backup row with a valid sender (each live row standing for
 // one backup row), read outside any write transaction. False also when the live rows cannot be
 // read or there are none: the merge's own transaction then decides.
@@ -230,8 +259,7 @@ bool AllBackupRowsPresent(CHistoryDB& db, const CUserID& peer,
     int nLive = 0;
     BX_Array<CP2PMsgItem> liveItems;
     if (db.CountP2PMsgs(peer, nLive) != 0 || nLive <= 0 ||
-        db.LoadP2PMergeItems(peer, liveItems, ORIGIN_LIVE) != 0 ||
-        liveItems.GetSize() != nLive) {
+        db.LoadP2PMergeItems(peer, liveItems, ORIGIN_LIVE) != 0 || liveItems.GetSize() != nLive) {
         return false;
     }
     // A backup of this history holds its rows in the same order: matched pair by pair, no key
@@ -263,23 +291,10 @@ bool AllBackupRowsPresent(CHistoryDB& db, const CUserID& peer,
 // ---- Owned maps ---------------------------------------------------------------------------------
 
 template <class T>
-void FreeOwnedMap(BX_HashMap<UINT, T*>& map)
-{
-    POSITION pos = map.GetStartPosition();
-    while (pos != nullptr) {
-        UINT nKey = 0;
-        T* pValue = nullptr;
-        map.GetNextAssoc(pos, nKey, pValue);
-        delete pValue;
-    }
-    map.RemoveAll();
-}
-
-template <class T>
 class COwnedMapGuard {
 public:
     explicit COwnedMapGuard(BX_HashMap<UINT, T*>& map) : m_map(map) {}
-    ~COwnedMapGuard() { FreeOwnedMap(m_map); }
+    ~COwnedMapGuard() { FreeOwnedValues(m_map); }
     COwnedMapGuard(const COwnedMapGuard&) = delete;
     COwnedMapGuard& operator=(const COwnedMapGuard&) = delete;
 
@@ -365,9 +380,10 @@ void MergePeers(CScrollkeepData& data, CHistoryDB& backup)
 
 // ---- Whole database -----------------------------------------------------------------------------
 
-int CScrollkeepData::ImportDatabase(const wchar_t* pszPath)
+int CHistoryMerge::Run(const wchar_t* pszPath)
 {
-    if (pszPath == nullptr || *pszPath == 0 || !m_db.IsOpen() || !m_ownerId.IsValid()) {
+    if (pszPath == nullptr || *pszPath == 0 || !m_data.m_db.IsOpen() ||
+        !m_data.m_ownerId.IsValid()) {
         return -1;
     }
     CHistoryDB backup;
@@ -377,19 +393,19 @@ int CScrollkeepData::ImportDatabase(const wchar_t* pszPath)
     CUserID backupOwner, liveOwner;
     short nBackupVersion = 0, nLiveVersion = 0;
     if (backup.GetSysInfo(backupOwner, nBackupVersion) != 0 ||
-        m_db.GetSysInfo(liveOwner, nLiveVersion) != 0) {
+        m_data.m_db.GetSysInfo(liveOwner, nLiveVersion) != 0) {
         return -1;
     }
-    if (!backupOwner.IsValid() || backupOwner != liveOwner || backupOwner != m_ownerId) {
+    if (!backupOwner.IsValid() || backupOwner != liveOwner || backupOwner != m_data.m_ownerId) {
         return -1;
     }
 
-    MergePeers(*this, backup);
+    MergePeers(m_data, backup);
 
     CGroupMap mapBackupGroups;
     COwnedMapGuard<CGroupInfo> groupsGuard(mapBackupGroups);
-    if (backup.LoadGroups(m_ownerId, mapBackupGroups) == 0 && !mapBackupGroups.IsEmpty()) {
-        MergeGroups(backup, mapBackupGroups, m_mapGroups);
+    if (backup.LoadGroups(m_data.m_ownerId, mapBackupGroups) == 0 && !mapBackupGroups.IsEmpty()) {
+        MergeGroups(backup, mapBackupGroups, m_data.m_mapGroups);
         MergeGroupMessages(mapBackupGroups, backup, nBackupVersion);
     }
 
@@ -405,7 +421,7 @@ int CScrollkeepData::ImportDatabase(const wchar_t* pszPath)
 
 // ---- Person-to-person ---------------------------------------------------------------------------
 
-int CScrollkeepData::SortUniqueMessages(BX_Array<CP2PMsgItem>& items)
+int CHistoryMerge::SortUniqueMessages(BX_Array<CP2PMsgItem>& items)
 {
     const int nCount = items.GetSize();
     if (nCount <= 1) {
@@ -442,10 +458,15 @@ int CScrollkeepData::SortUniqueMessages(BX_Array<CP2PMsgItem>& items)
     return items.GetSize();
 }
 
-int CScrollkeepData::MergeP2PHistory(CHistoryDB& backup, const CUserID& peer)
+int CHistoryMerge::MergeP2PHistory(CHistoryDB& backup, const CUserID& peer)
 {
     if (!peer.IsValid()) {
         return -1;
+    }
+    // A backup of this history holds the live rows byte for byte: told from the bytes alone,
+    // before any row is counted or made a record.
+    if (SameP2PRowBytes(backup, m_data.m_db, peer)) {
+        return 0;  // nothing to add; the write lock is never taken
     }
     const int nBackup = backup.GetP2PMsgCount(peer);
     if (nBackup <= 0) {
@@ -456,16 +477,17 @@ int CScrollkeepData::MergeP2PHistory(CHistoryDB& backup, const CUserID& peer)
         backupItems.GetSize() != nBackup) {
         return -1;
     }
-    if (AllBackupRowsPresent(m_db, peer, backupItems)) {
+    if (AllBackupRowsPresent(m_data.m_db, peer, backupItems)) {
         return 0;  // told from a read alone: the write lock is never taken
     }
 
     std::vector<int> changedDays;
-    const bool bOk = InTransaction(m_db, [&]() -> bool {
+    const bool bOk = InTransaction(m_data.m_db, [&]() -> bool {
         int nLive = 0;
         BX_Array<CP2PMsgItem> items;
-        if (m_db.CountP2PMsgs(peer, nLive) != 0 ||
-            m_db.LoadP2PMergeItems(peer, items, ORIGIN_LIVE) != 0 || items.GetSize() != nLive) {
+        if (m_data.m_db.CountP2PMsgs(peer, nLive) != 0 ||
+            m_data.m_db.LoadP2PMergeItems(peer, items, ORIGIN_LIVE) != 0 ||
+            items.GetSize() != nLive) {
             return false;
         }
         for (int i = 0; i < backupItems.GetSize(); ++i) {
@@ -483,7 +505,7 @@ int CScrollkeepData::MergeP2PHistory(CHistoryDB& backup, const CUserID& peer)
             if (!bAnyNew) {
                 return true;
             }
-            if (m_db.ClearP2PTable(peer) != 0) {
+            if (m_data.m_db.ClearP2PTable(peer) != 0) {
                 return false;
             }
         } else if (items.IsEmpty()) {
@@ -493,8 +515,8 @@ int CScrollkeepData::MergeP2PHistory(CHistoryDB& backup, const CUserID& peer)
         std::set<int> days;
         for (int i = 0; i < items.GetSize(); ++i) {
             const CP2PMsgItem& item = items[i];
-            if (m_db.InsertP2PMsgText(item.m_idSender, peer, item.m_strMsgContent, DateTimeOf(item),
-                                      item.m_nMsgType) != 0) {
+            if (m_data.m_db.InsertP2PMsgText(item.m_idSender, peer, item.m_strMsgContent,
+                                             DateTimeOf(item), item.m_nMsgType) != 0) {
                 return false;
             }
             if (IsIndexDay(item.m_date.m_nDays)) {
@@ -502,32 +524,32 @@ int CScrollkeepData::MergeP2PHistory(CHistoryDB& backup, const CUserID& peer)
             }
         }
         int nAfter = 0;
-        return WriteP2PDayRows(*this, peer, days, changedDays) &&
-               m_db.CountP2PMsgs(peer, nAfter) == 0 && nAfter == items.GetSize();
+        return WriteP2PDayRows(m_data, peer, days, changedDays) &&
+               m_data.m_db.CountP2PMsgs(peer, nAfter) == 0 && nAfter == items.GetSize();
     });
     if (!bOk) {
         return -1;
     }
-    ApplyP2PDays(*this, peer, changedDays);
+    ApplyP2PDays(m_data, peer, changedDays);
     return 0;
 }
 
 // ---- Groups -------------------------------------------------------------------------------------
 
-bool CScrollkeepData::MergeGroups(CHistoryDB& backup, CGroupMap& mapBackup, CGroupMap& mapLive)
+bool CHistoryMerge::MergeGroups(CHistoryDB& backup, CGroupMap& mapBackup, CGroupMap& mapLive)
 {
     (void)backup;  // the backup's groups come loaded in mapBackup
     // The live file's own groups decide what is shared: the cache may hold groups that were never
     // written (client records under the write-suppress switch).
     CGroupMap mapLiveDb;
     COwnedMapGuard<CGroupInfo> liveGuard(mapLiveDb);
-    if (m_db.LoadGroups(m_ownerId, mapLiveDb) != 0) {
+    if (m_data.m_db.LoadGroups(m_data.m_ownerId, mapLiveDb) != 0) {
         return false;
     }
     bool bShared = false;
     std::vector<std::pair<int, CUserIDArray>> memberChanges;
     std::vector<const CGroupInfo*> added;
-    const bool bCommitted = InTransaction(m_db, [&]() -> bool {
+    const bool bCommitted = InTransaction(m_data.m_db, [&]() -> bool {
         POSITION pos = mapBackup.GetStartPosition();
         while (pos != nullptr) {
             UINT nKey = 0;
@@ -551,7 +573,7 @@ bool CScrollkeepData::MergeGroups(CHistoryDB& backup, CGroupMap& mapBackup, CGro
                     }
                 }
                 if (bAdded) {
-                    const int rc = m_db.SetGroupMembers(nGroup, members);
+                    const int rc = m_data.m_db.SetGroupMembers(nGroup, members);
                     if (rc == 0 || rc == SQLITE_DONE) {
                         memberChanges.emplace_back(nGroup, members);
                     }
@@ -564,11 +586,11 @@ bool CScrollkeepData::MergeGroups(CHistoryDB& backup, CGroupMap& mapBackup, CGro
                     members.Add(id);
                 }
             }
-            const bool bCreated = InTransaction(m_db, [&]() -> bool {
-                if (m_db.AddGroup(nGroup, pBackup->m_strName) != 0) {
+            const bool bCreated = InTransaction(m_data.m_db, [&]() -> bool {
+                if (m_data.m_db.AddGroup(nGroup, pBackup->m_strName) != 0) {
                     return false;
                 }
-                const int rc = m_db.SetGroupMembers(nGroup, members);
+                const int rc = m_data.m_db.SetGroupMembers(nGroup, members);
                 return rc == 0 || rc == SQLITE_DONE;
             });
             if (bCreated) {
@@ -607,8 +629,7 @@ bool CScrollkeepData::MergeGroups(CHistoryDB& backup, CGroupMap& mapBackup, CGro
     return bShared;
 }
 
-void CScrollkeepData::MergeGroupMessages(CGroupMap& mapBackup, CHistoryDB& backup,
-                                         int nBackupVersion)
+void CHistoryMerge::MergeGroupMessages(CGroupMap& mapBackup, CHistoryDB& backup, int nBackupVersion)
 {
     POSITION pos = mapBackup.GetStartPosition();
     while (pos != nullptr) {
@@ -619,6 +640,10 @@ void CScrollkeepData::MergeGroupMessages(CGroupMap& mapBackup, CHistoryDB& backu
             continue;
         }
         const int nGroup = pBackup->m_nGrpID;
+        if (nBackupVersion >= CHistoryDB::kSchemaVersion &&
+            SameGroupRowBytes(backup, m_data.m_db, nGroup)) {
+            continue;  // nothing new, told from the bytes: no write transaction
+        }
         BX_List<CConvMsgItem> listBackup;
         const int rcBackup = nBackupVersion >= CHistoryDB::kSchemaVersion
                                  ? backup.LoadGroupConv(nGroup, listBackup, ORIGIN_BACKUP)
@@ -627,9 +652,9 @@ void CScrollkeepData::MergeGroupMessages(CGroupMap& mapBackup, CHistoryDB& backu
             continue;
         }
         std::vector<int> changedDays;
-        const bool bOk = InTransaction(m_db, [&]() -> bool {
+        const bool bOk = InTransaction(m_data.m_db, [&]() -> bool {
             BX_Array<CConvMsgItem> items;
-            if (m_db.LoadGroupConvAll(nGroup, items, ORIGIN_LIVE) != SQLITE_DONE) {
+            if (m_data.m_db.LoadGroupConvAll(nGroup, items, ORIGIN_LIVE) != SQLITE_DONE) {
                 return false;
             }
             const int nLive = items.GetSize();
@@ -655,15 +680,15 @@ void CScrollkeepData::MergeGroupMessages(CGroupMap& mapBackup, CHistoryDB& backu
                 return items[a].m_dtSend < items[b].m_dtSend;
             });
             int nLeft = -1;
-            if (m_db.TruncateGroupConv(nGroup, 0) != 0 ||
-                m_db.GetGroupMsgCount(nGroup, nLeft) != 0 || nLeft != 0) {
+            if (m_data.m_db.TruncateGroupConv(nGroup, 0) != 0 ||
+                m_data.m_db.GetGroupMsgCount(nGroup, nLeft) != 0 || nLeft != 0) {
                 return false;
             }
             std::set<int> days;
             for (int i : order) {
                 const CConvMsgItem& item = items[i];
-                if (m_db.InsertGroupMsgAt(nGroup, item.m_idSender, item.m_idReceiver,
-                                          item.m_strMsgContent, item.m_dtSend) != 0) {
+                if (m_data.m_db.InsertGroupMsgAt(nGroup, item.m_idSender, item.m_idReceiver,
+                                                 item.m_strMsgContent, item.m_dtSend) != 0) {
                     return false;
                 }
                 if (IsIndexDay(item.m_dtSend.m_nDays)) {
@@ -671,28 +696,28 @@ void CScrollkeepData::MergeGroupMessages(CGroupMap& mapBackup, CHistoryDB& backu
                 }
             }
             int nAfter = 0;
-            return WriteGroupDayRows(*this, nGroup, days, changedDays) &&
-                   m_db.GetGroupMsgCount(nGroup, nAfter) == 0 && nAfter == items.GetSize();
+            return WriteGroupDayRows(m_data, nGroup, days, changedDays) &&
+                   m_data.m_db.GetGroupMsgCount(nGroup, nAfter) == 0 && nAfter == items.GetSize();
         });
         if (bOk) {
-            ApplyGroupDays(*this, nGroup, changedDays);
+            ApplyGroupDays(m_data, nGroup, changedDays);
         }
     }
 }
 
 // ---- Meetings -----------------------------------------------------------------------------------
 
-int CScrollkeepData::MergeMeetings(CHistoryDB& backup)
+int CHistoryMerge::MergeMeetings(CHistoryDB& backup)
 {
     BX_Array<CMeetRecord> arrBackup;
-    if (backup.LoadMeetings(m_ownerId, arrBackup) != 0 || arrBackup.IsEmpty()) {
+    if (backup.LoadMeetings(m_data.m_ownerId, arrBackup) != 0 || arrBackup.IsEmpty()) {
         return 1;
     }
     typedef std::tuple<DWORD, DWORD, int> MeetKey;          // initiator, MeetID
     typedef std::tuple<DWORD, DWORD, int, int> MeetRowKey;  // ... and the start day
     std::set<MeetRowKey> rows;
-    for (int i = 0; i < m_arrMeetings.GetSize(); ++i) {
-        const CMeetRecord& m = m_arrMeetings[i];
+    for (int i = 0; i < m_data.m_arrMeetings.GetSize(); ++i) {
+        const CMeetRecord& m = m_data.m_arrMeetings[i];
         rows.emplace(m.m_idInitiator.GetPart1(), m.m_idInitiator.GetPart2(), m.m_nMeetID,
                      m.m_dtStart.m_nDays);
     }
@@ -771,31 +796,31 @@ int CScrollkeepData::MergeMeetings(CHistoryDB& backup)
             // Every backup message already there: told from a read alone, no write lock taken.
             bool bLiveOk = false;
             const std::vector<CConvMsgRecord>& listLive =
-                rowsOf(liveRows, m_db, initiator, nMeetID, bLiveOk);
+                rowsOf(liveRows, m_data.m_db, initiator, nMeetID, bLiveOk);
             CKeyCounter live;
             for (const CConvMsgRecord& msg : listLive) {
                 live.Add(MessageKey(msg));
             }
             bool bAllThere = bLiveOk;
             for (size_t j = 0; j < listBackup.size() && bAllThere; ++j) {
-                bAllThere = !listBackup[j].m_idSender.IsValid() ||
-                            live.Take(MessageKey(listBackup[j]));
+                bAllThere =
+                    !listBackup[j].m_idSender.IsValid() || live.Take(MessageKey(listBackup[j]));
             }
             if (bAllThere) {
                 continue;
             }
         }
-        const bool bOk = InTransaction(m_db, [&]() -> bool {
+        const bool bOk = InTransaction(m_data.m_db, [&]() -> bool {
             for (int i : newRows) {
-                if (m_db.InsertMeeting(arrBackup[i], TRUE) != 0) {
+                if (m_data.m_db.InsertMeeting(arrBackup[i], TRUE) != 0) {
                     return false;
                 }
             }
-            if (m_db.EnsureMeetConvTable(initiator) != 0) {
+            if (m_data.m_db.EnsureMeetConvTable(initiator) != 0) {
                 return false;
             }
             BX_List<CConvMsgRecord> listLive;
-            if (m_db.LoadMeetConv(initiator, nMeetID, listLive) != SQLITE_DONE) {
+            if (m_data.m_db.LoadMeetConv(initiator, nMeetID, listLive) != SQLITE_DONE) {
                 return false;
             }
             CKeyCounter live;
@@ -807,8 +832,8 @@ int CScrollkeepData::MergeMeetings(CHistoryDB& backup)
                 if (!msg.m_idSender.IsValid() || live.Take(MessageKey(msg))) {
                     continue;
                 }
-                if (m_db.InsertMeetMsg(initiator, nMeetID, msg.m_idSender, msg.m_idReceiver,
-                                       msg.m_strMsgContent, msg.m_dtSend) != 0) {
+                if (m_data.m_db.InsertMeetMsg(initiator, nMeetID, msg.m_idSender, msg.m_idReceiver,
+                                              msg.m_strMsgContent, msg.m_dtSend) != 0) {
                     return false;
                 }
             }
@@ -823,20 +848,21 @@ int CScrollkeepData::MergeMeetings(CHistoryDB& backup)
             continue;
         }
         for (int i : newRows) {
-            m_arrMeetings.Add(arrBackup[i]);
+            m_data.m_arrMeetings.Add(arrBackup[i]);
             bGrew = true;
         }
     }
     if (bGrew) {
-        std::qsort(m_arrMeetings.GetData(), static_cast<size_t>(m_arrMeetings.GetSize()),
-                   sizeof(CMeetRecord), CompareMeetByStart);
+        std::qsort(m_data.m_arrMeetings.GetData(),
+                   static_cast<size_t>(m_data.m_arrMeetings.GetSize()), sizeof(CMeetRecord),
+                   CompareMeetByStart);
     }
     return 1;
 }
 
 // ---- SMS ----------------------------------------------------------------------------------------
 
-int CScrollkeepData::LoadSmsWithContents(CHistoryDB& db, BX_List<CSmsRecord>& list)
+int CHistoryMerge::LoadSmsWithContents(CHistoryDB& db, BX_List<CSmsRecord>& list)
 {
     if (db.LoadAllSms(list) != 0 || list.IsEmpty()) {
         return -1;
@@ -850,20 +876,20 @@ int CScrollkeepData::LoadSmsWithContents(CHistoryDB& db, BX_List<CSmsRecord>& li
     return 0;
 }
 
-void CScrollkeepData::MergeSms(CHistoryDB& backup)
+void CHistoryMerge::MergeSms(CHistoryDB& backup)
 {
     BX_List<CSmsRecord> listBackup;
     if (LoadSmsWithContents(backup, listBackup) != 0) {
         return;
     }
-    InTransaction(m_db, [&]() -> bool {
+    InTransaction(m_data.m_db, [&]() -> bool {
         int nLive = 0;
-        if (m_db.GetSmsCount(nLive) != 0) {
+        if (m_data.m_db.GetSmsCount(nLive) != 0) {
             return false;
         }
         BX_List<CSmsRecord> listLive;
         if (nLive > 0 &&
-            (LoadSmsWithContents(m_db, listLive) != 0 || listLive.GetCount() != nLive)) {
+            (LoadSmsWithContents(m_data.m_db, listLive) != 0 || listLive.GetCount() != nLive)) {
             return false;
         }
         // Live records first, then the backup's that the live table lacks; an SMS in both is
@@ -890,37 +916,37 @@ void CScrollkeepData::MergeSms(CHistoryDB& backup)
             std::stable_sort(
                 records.begin(), records.end(),
                 [](const CSmsRecord* a, const CSmsRecord* b) { return a->m_dtSend < b->m_dtSend; });
-            if (m_db.DeleteAllSms() != 0) {
+            if (m_data.m_db.DeleteAllSms() != 0) {
                 return false;
             }
         }
         for (const CSmsRecord* pRec : records) {
-            if (m_db.InsertSms(pRec->m_strSender, pRec->m_strReceiver, pRec->m_strContent,
-                               pRec->m_dtSend, (pRec->m_nSent & 0xFF) != 0) != SQLITE_DONE) {
+            if (m_data.m_db.InsertSms(pRec->m_strSender, pRec->m_strReceiver, pRec->m_strContent,
+                                      pRec->m_dtSend, (pRec->m_nSent & 0xFF) != 0) != SQLITE_DONE) {
                 return false;
             }
         }
         int nAfter = 0;
-        return m_db.GetSmsCount(nAfter) == 0 && nAfter == static_cast<int>(records.size());
+        return m_data.m_db.GetSmsCount(nAfter) == 0 && nAfter == static_cast<int>(records.size());
     });
 }
 
 // ---- Departments --------------------------------------------------------------------------------
 
-void CScrollkeepData::MergeDepartments(CHistoryDB& backup)
+void CHistoryMerge::MergeDepartments(CHistoryDB& backup)
 {
     CDepMap mapBackup;
-    mapBackup.InitHashTable(kSmallHashSize);
+    mapBackup.InitHashTable(CScrollkeepData::kSmallHashSize);
     COwnedMapGuard<CDepInfo> backupGuard(mapBackup);
-    if (backup.LoadDepartments(mapBackup, m_ownerId) != 0 || mapBackup.IsEmpty()) {
+    if (backup.LoadDepartments(mapBackup, m_data.m_ownerId) != 0 || mapBackup.IsEmpty()) {
         return;
     }
     // The map is empty after an open while the live table may hold rows: compare with those.
-    if (m_mapDepartments.IsEmpty()) {
-        m_db.LoadDepartments(m_mapDepartments, m_ownerId);
+    if (m_data.m_mapDepartments.IsEmpty()) {
+        m_data.m_db.LoadDepartments(m_data.m_mapDepartments, m_data.m_ownerId);
     }
     std::vector<std::pair<CDepInfo*, CDepInfo>> changes;  // live record (null: new), new value
-    const bool bCommitted = InTransaction(m_db, [&]() -> bool {
+    const bool bCommitted = InTransaction(m_data.m_db, [&]() -> bool {
         POSITION pos = mapBackup.GetStartPosition();
         while (pos != nullptr) {
             UINT nKey = 0;
@@ -931,7 +957,7 @@ void CScrollkeepData::MergeDepartments(CHistoryDB& backup)
             }
             const int nDep = pBackup->m_nDepID;
             CDepInfo* pLive = nullptr;
-            if (!m_mapDepartments.Lookup(nKey, pLive) || pLive == nullptr) {
+            if (!m_data.m_mapDepartments.Lookup(nKey, pLive) || pLive == nullptr) {
                 CDepInfo dep(*pBackup);
                 dep.m_arrUsers.RemoveAll();
                 for (int i = 0; i < pBackup->m_arrUsers.GetSize(); ++i) {
@@ -939,16 +965,16 @@ void CScrollkeepData::MergeDepartments(CHistoryDB& backup)
                         dep.m_arrUsers.Add(pBackup->m_arrUsers[i]);
                     }
                 }
-                if (m_db.InsertDepartment(dep) == SQLITE_DONE) {
+                if (m_data.m_db.InsertDepartment(dep) == SQLITE_DONE) {
                     changes.emplace_back(nullptr, dep);
                 }
                 continue;
             }
             CDepInfo dep(*pLive);
-            const bool bOk = InTransaction(m_db, [&]() -> bool {
+            const bool bOk = InTransaction(m_data.m_db, [&]() -> bool {
                 if (dep.m_strName.Compare(pBackup->m_strName) != 0) {
                     dep.m_strName = pBackup->m_strName;
-                    if (m_db.SetDepName(nDep, dep.m_strName) != 0) {
+                    if (m_data.m_db.SetDepName(nDep, dep.m_strName) != 0) {
                         return false;
                     }
                 }
@@ -957,7 +983,7 @@ void CScrollkeepData::MergeDepartments(CHistoryDB& backup)
                 }
                 if (dep.m_nParentDepID != pBackup->m_nParentDepID) {
                     dep.m_nParentDepID = pBackup->m_nParentDepID;
-                    if (m_db.SetDepParent(nDep, dep.m_nParentDepID) != 0) {
+                    if (m_data.m_db.SetDepParent(nDep, dep.m_nParentDepID) != 0) {
                         return false;
                     }
                 }
@@ -973,7 +999,7 @@ void CScrollkeepData::MergeDepartments(CHistoryDB& backup)
                         bNodes = true;
                     }
                 }
-                if (bNodes && m_db.SetDepNodeIDs(nDep, dep.m_arrNodeIDs) != 0) {
+                if (bNodes && m_data.m_db.SetDepNodeIDs(nDep, dep.m_arrNodeIDs) != 0) {
                     return false;
                 }
                 bool bUsers = false;
@@ -984,7 +1010,7 @@ void CScrollkeepData::MergeDepartments(CHistoryDB& backup)
                         bUsers = true;
                     }
                 }
-                return !bUsers || m_db.SetDepUsers(nDep, dep.m_arrUsers) == 0;
+                return !bUsers || m_data.m_db.SetDepUsers(nDep, dep.m_arrUsers) == 0;
             });
             if (bOk) {
                 changes.emplace_back(pLive, dep);
@@ -1000,9 +1026,32 @@ void CScrollkeepData::MergeDepartments(CHistoryDB& backup)
             *change.first = change.second;
         } else {
             CDepInfo* pDep = new CDepInfo(change.second);
-            CDepInfo*& pSlot = m_mapDepartments[static_cast<UINT>(pDep->m_nDepID)];
+            CDepInfo*& pSlot = m_data.m_mapDepartments[static_cast<UINT>(pDep->m_nDepID)];
             delete pSlot;
             pSlot = pDep;
         }
     }
+}
+
+// ---- The data manager's entry points
+// -------------------------------------------------------------
+
+int CScrollkeepData::ImportDatabase(const wchar_t* pszPath)
+{
+    return CHistoryMerge(*this).Run(pszPath);
+}
+
+int CScrollkeepData::MergeP2PHistory(CHistoryDB& backup, const CUserID& peer)
+{
+    return CHistoryMerge(*this).MergeP2PHistory(backup, peer);
+}
+
+int CScrollkeepData::SortUniqueMessages(BX_Array<CP2PMsgItem>& items)
+{
+    return CHistoryMerge::SortUniqueMessages(items);
+}
+
+int CScrollkeepData::LoadSmsWithContents(CHistoryDB& db, BX_List<CSmsRecord>& list)
+{
+    return CHistoryMerge::LoadSmsWithContents(db, list);
 }

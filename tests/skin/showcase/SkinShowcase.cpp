@@ -1,11 +1,14 @@
-// A skinned main window and a skinned login-style window built from the kit, for looking at:
-// run with SK_SKIN_SHOWCASE_MS set (milliseconds to keep them up) and take a screenshot of the
-// display. Without the variable the test is skipped; it asserts nothing about the picture.
-#include <gtest/gtest.h>
-
+// skin_showcase: a skinned main window and a skinned login-style window built from the kit, for
+// looking at (a demo program, not a test: it checks nothing about the picture). Run it from the
+// build tree under Wine with a display, optionally with the milliseconds to keep the windows up
+// (default 30000), and take a screenshot of the display meanwhile:
+//   wine build/x64/tests/skin/skin_showcase.exe 10000
+// Answers 0 once the windows were shown, 1 when the stand-in resource library or a window could
+// not be had.
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -290,20 +293,31 @@ private:
 
 }  // namespace
 
-TEST(Showcase, SkinnedWindowsForLooking)
+namespace {
+
+int Fail(const char* pszWhat)
 {
-    const char* pszMs = std::getenv("SK_SKIN_SHOWCASE_MS");
-    if (pszMs == nullptr)
-        GTEST_SKIP() << "set SK_SKIN_SHOWCASE_MS to look at the windows";
-    ASSERT_NE(SkinTest::StandInLibrary(), nullptr);
+    std::fputs(pszWhat, stderr);
+    std::fputs("\n", stderr);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const DWORD dwMs = argc > 1 ? static_cast<DWORD>(std::atoi(argv[1])) : 30000;
+    if (SkinTest::StandInLibrary() == nullptr)
+        return Fail("the staged stand-in resource library is missing");
     SkinTest::CResourceScope res(SkinTest::StandInLibrary());
 
     CShowcaseFrame frame;
-    ASSERT_TRUE(frame.LoadSkinBitmaps(Skin::NcSkinKind::Main));
+    if (!frame.LoadSkinBitmaps(Skin::NcSkinKind::Main))
+        return Fail("the main window's skin bitmaps are missing");
     RECT rc = {20, 20, 700, 480};
-    ASSERT_NE(frame.Create(nullptr, &rc, L"Message history - 12345",
-                           WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS),
-              nullptr);
+    if (frame.Create(nullptr, &rc, L"Message history - 12345",
+                     WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS) == nullptr)
+        return Fail("the main window cannot be made");
     HICON hIcon = static_cast<HICON>(
         ::LoadImageW(SkinTest::StandInLibrary(), MAKEINTRESOURCEW(128), IMAGE_ICON, 16, 16, 0));
     frame.SetIcon(hIcon, FALSE);
@@ -312,16 +326,19 @@ TEST(Showcase, SkinnedWindowsForLooking)
 
     CShowcaseLogin login;
     RECT rcLogin = {740, 20, 1080, 260};
-    ASSERT_NE(login.Create(nullptr, &rcLogin, L"Message history - login",
-                           WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX),
-              nullptr);
+    if (login.Create(nullptr, &rcLogin, L"Message history - login",
+                     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX) == nullptr) {
+        frame.DestroyWindow();
+        return Fail("the login window cannot be made");
+    }
     login.Build();
-    ASSERT_TRUE(login.LoadSkinBitmaps(Skin::NcSkinKind::Login));
+    const bool bLoginSkin = login.LoadSkinBitmaps(Skin::NcSkinKind::Login);
     login.ShowWindow(SW_SHOW);
 
-    SkinTest::PumpFor(static_cast<DWORD>(std::atoi(pszMs)));
+    SkinTest::PumpFor(dwMs);
     frame.DestroyWindow();
     login.DestroyWindow();
     if (hIcon != nullptr)
         ::DestroyIcon(hIcon);
+    return bLoginSkin ? 0 : Fail("the login window's skin bitmaps are missing");
 }
