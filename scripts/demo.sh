@@ -170,19 +170,20 @@ for (gid,) in con.execute("select GrpID from tblGroups"):
         continue
     if n > group[1]:
         group = (str(gid), n)
-meeting = ""
+# The tour shows the top of the meeting's page: best a meeting whose first messages hold both.
+def both(text):
+    return "/-ur" in text and any(c in text for c in codes)
+meeting, rank = "", -1
 for initiator, meet in con.execute("select InitiatorID, MeetID from tblMeets order by TimeStart desc"):
     try:
         texts = [bytes(r[0]).decode("utf-16-le", "replace") for r in con.execute(
-            'select MsgContent from "tblMConv%s" where MeetID = ?' % initiator, (meet,))]
+            'select MsgContent from "tblMConv%s" where MeetID = ? order by IndexID' % initiator,
+            (meet,))]
     except sqlite3.Error:
         continue
-    joined = "".join(texts)
-    if "/-ur" in joined and any(c in joined for c in codes):
-        meeting = "%s%d" % (initiator, meet)
-        break
-    if not meeting:
-        meeting = "%s%d" % (initiator, meet)
+    r = 2 if both("".join(texts[:6])) else 1 if both("".join(texts)) else 0
+    if r > rank:
+        meeting, rank = "%s%d" % (initiator, meet), r
 print(best[0] or "-", group[0] or "-", meeting or "-")
 PY
 )"
@@ -215,6 +216,7 @@ if [ "$tour_group" != "-" ] && client_open open-group "$tour_group"; then
   shot group "the group with the most messages, newest day"
 fi
 if [ "$tour_meeting" != "-" ] && client_open open-meeting "$tour_meeting"; then
-  shot meeting "a meeting with emotions and a picture"
+  pilot scroll top
+  shot meeting "a meeting with emotions and a picture, the top of its page"
 fi
 echo "demo: what the tour did: $outdir/tour.log"

@@ -114,7 +114,9 @@ BOOL CALLBACK MatchSearchBar(HWND hWnd, LPARAM lParam)
 
 BOOL CALLBACK MatchShownPageBar(HWND hWnd, LPARAM lParam)
 {
+    // The page bar is the dialog a message host holds (the search bar is a dialog too).
     if (!IsClass(hWnd, L"#32770") || !::IsWindowVisible(hWnd) ||
+        !IsClass(::GetParent(hWnd), L"scrollkeep_MsgViewHost") ||
         ::GetDlgItem(hWnd, kPageEditId) == nullptr)
         return TRUE;
     *reinterpret_cast<HWND*>(lParam) = hWnd;

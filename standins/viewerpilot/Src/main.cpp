@@ -7,6 +7,7 @@
 //                                     the count box, prints its text and closes it
 //     result N                        chooses row N (from 0) of the search results and waits until
 //                                     the result's message shows below them
+//     scroll top|bottom               scrolls the shown message view to its start or end
 //     show                            prints the shown message view's text and the page number
 //
 // Exit codes: 0 every command done; 2 no viewer; 3 a command not done in time; 5 an argument
@@ -117,6 +118,15 @@ int Result(HWND hFrame, int nRow, DWORD dwTimeout)
     return 0;
 }
 
+int Scroll(HWND hFrame, const std::wstring& where)
+{
+    HWND hView = FindShownMessageView(hFrame);
+    if (hView == nullptr || (where != L"top" && where != L"bottom"))
+        return hView == nullptr ? 3 : 5;
+    ::SendMessageW(hView, WM_VSCROLL, where == L"top" ? SB_TOP : SB_BOTTOM, 0);
+    return 0;
+}
+
 int Show(HWND hFrame)
 {
     HWND hView = FindShownMessageView(hFrame);
@@ -152,6 +162,8 @@ int wmain(int argc, wchar_t** argv)
             rc = Show(hFrame);
         } else if (i < argc && verb == L"page") {
             rc = Page(hFrame, argv[i++], dwTimeout);
+        } else if (i < argc && verb == L"scroll") {
+            rc = Scroll(hFrame, argv[i++]);
         } else if (i < argc && verb == L"result") {
             rc = Result(hFrame, _wtoi(argv[i++]), dwTimeout);
         } else if (i < argc && verb == L"search") {
