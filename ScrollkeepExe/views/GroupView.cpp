@@ -378,7 +378,7 @@ LRESULT CGroupView::OnExportDate(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
         return 0;
     }
     CTxtExportFile file;
-    if (!file.Open(strPath)) {
+    if (!file.Open(strPath, m_hWnd)) {
         return 0;
     }
     BX_List<CConvMsgRecord> records;

@@ -600,7 +600,7 @@ void CLeftTreeView::ExportSelectedPerson()
     if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
         return;
     CTxtExportFile file;
-    if (!file.Open(strPath))
+    if (!file.Open(strPath, m_hWnd))
         return;
     BX_List<CP2PMsgRecord> list;
     bool bOk = true;
@@ -619,7 +619,7 @@ void CLeftTreeView::ExportAllPersons()
     if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
         return;
     CTxtExportFile file;
-    if (!file.Open(strPath))
+    if (!file.Open(strPath, m_hWnd))
         return;
     if (m_pData->m_mapPeers.IsEmpty()) {
         file.Finish();
@@ -652,7 +652,7 @@ void CLeftTreeView::ExportSms()
     if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
         return;
     CTxtExportFile file;
-    if (!file.Open(strPath))
+    if (!file.Open(strPath, m_hWnd))
         return;
     const bool bOk = m_pData->ExportAllSmsText(file.Get());
     ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_SMS_EXPORT_DONE);
@@ -672,7 +672,7 @@ void CLeftTreeView::ExportMeetingsOfDate()
     if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
         return;
     CTxtExportFile file;
-    if (!file.Open(strPath))
+    if (!file.Open(strPath, m_hWnd))
         return;
     bool bOk = true;
     for (int i = 0; i < m_pData->m_arrMeetings.GetSize() && bOk; ++i) {
@@ -693,7 +693,7 @@ void CLeftTreeView::ExportAllMeetings()
     if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
         return;
     CTxtExportFile file;
-    if (!file.Open(strPath))
+    if (!file.Open(strPath, m_hWnd))
         return;
     if (m_pData->m_arrMeetings.GetSize() == 0) {
         file.Finish();
@@ -723,7 +723,7 @@ void CLeftTreeView::ExportSelectedGroup()
     if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
         return;
     CTxtExportFile file;
-    if (!file.Open(strPath))
+    if (!file.Open(strPath, m_hWnd))
         return;
     BX_List<CConvMsgRecord> list;
     m_pData->LoadGroupDay(list, nGroup, 0);
@@ -741,7 +741,7 @@ void CLeftTreeView::ExportAllGroups()
     if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
         return;
     CTxtExportFile file;
-    if (!file.Open(strPath))
+    if (!file.Open(strPath, m_hWnd))
         return;
     if (m_pData->m_mapGroups.IsEmpty()) {
         file.Finish();

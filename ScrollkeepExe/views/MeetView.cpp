@@ -504,7 +504,7 @@ LRESULT CMeetView::OnExportMeeting(UINT, WPARAM wParam, LPARAM, BOOL&)
         return 0;
     }
     CTxtExportFile file;
-    if (file.Open(strPath)) {
+    if (file.Open(strPath, m_hWnd)) {
         bool bOk = m_pData->ExportMeetingText(file.Get(), meeting);
         ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_MEETING_EXPORT_DONE);
     }

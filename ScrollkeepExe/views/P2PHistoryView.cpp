@@ -593,7 +593,7 @@ LRESULT CP2PHistoryView::OnExportDay(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
     if (!ChooseTxtExportPath(m_hWnd, strName, strDefExt, strPath))
         return 0;
     CTxtExportFile file;
-    if (!file.Open(strPath))
+    if (!file.Open(strPath, m_hWnd))
         return 1;
     const bool bOk = m_pData->ExportP2PDayText(id, file.Get(), nDay);
     ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_EXPORT_DONE);

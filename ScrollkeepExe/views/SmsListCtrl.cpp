@@ -106,7 +106,7 @@ bool CSmsListCtrl::ExportSelectedDay()
         return false;
     }
     CTxtExportFile file;
-    if (!file.Open(strPath)) {
+    if (!file.Open(strPath, m_hWnd)) {
         return false;
     }
     bool bOk = file.Finish(m_pData->ExportSmsText(file.Get(), list));

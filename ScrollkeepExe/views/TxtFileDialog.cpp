@@ -75,13 +75,16 @@ CTxtExportFile::~CTxtExportFile()
     }
 }
 
-bool CTxtExportFile::Open(const wchar_t* pszPath)
+bool CTxtExportFile::Open(const wchar_t* pszPath, HWND hWndReport)
 {
     if (m_pFile != nullptr || pszPath == nullptr)
         return false;
     m_pFile = _wfopen(pszPath, L"wt");
-    if (m_pFile == nullptr)
+    if (m_pFile == nullptr) {
+        if (hWndReport != nullptr)
+            ReportExportResult(hWndReport, false, 0);
         return false;
+    }
     m_strPath = pszPath;
     return true;
 }

@@ -46,7 +46,9 @@ public:
     CTxtExportFile(const CTxtExportFile&) = delete;
     CTxtExportFile& operator=(const CTxtExportFile&) = delete;
 
-    bool Open(const wchar_t* pszPath);
+    // False when the file cannot be made; a window given in hWndReport then tells the user so
+    // (a save dialog that ends in silence would look like a finished export).
+    bool Open(const wchar_t* pszPath, HWND hWndReport = nullptr);
     FILE* Get() const noexcept { return m_pFile; }
     // bWritersOk: what the writers answered.
     bool Finish(bool bWritersOk = true);

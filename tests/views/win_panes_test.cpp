@@ -161,7 +161,7 @@ TEST_F(ContentTest, ABusyLoadPutsTheOldPageBack)
     }
 }
 
-TEST_F(ContentTest, AFailedDayExportRemovesTheFileAndSaysSo)
+TEST_F(ContentTest, AFailedDayExportLeavesNoFileAndSaysSo)
 {
     OpenBusyDay(3);
     CreateContent();
@@ -183,6 +183,14 @@ TEST_F(ContentTest, AFailedDayExportRemovesTheFileAndSaysSo)
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(m_strTemp + L"half.txt"))
         << "the partial file is removed";
     ASSERT_EQ(1u, m_seam.m_boxes.size()) << "the user is told, and no finished box";
+    EXPECT_NE(Res(IDS_SK_EXPORT_DONE), m_seam.m_boxes[0].strText);
+    EXPECT_NE(0u, m_seam.m_boxes[0].uType & MB_ICONWARNING);
+
+    // A file that cannot be made at all (its folder is missing) is said too, not passed over.
+    m_seam.m_boxes.clear();
+    m_seam.m_strSavePath = m_strTemp + L"missing\\day";
+    p2p.SendMessage(WM_SK_EXPORT_P2P_DAY, nDay, reinterpret_cast<LPARAM>(&peer));
+    ASSERT_EQ(1u, m_seam.m_boxes.size()) << "the user is told the file was not written";
     EXPECT_NE(Res(IDS_SK_EXPORT_DONE), m_seam.m_boxes[0].strText);
     EXPECT_NE(0u, m_seam.m_boxes[0].uType & MB_ICONWARNING);
 }
