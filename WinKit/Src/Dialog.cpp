@@ -1,8 +1,7 @@
 #include "WinKit/Dialog.h"
 
-#include <unordered_map>
-
 #include "WinKit/Module.h"
+#include "WindowObjectMap.h"
 
 namespace WinKit {
 
@@ -10,39 +9,15 @@ namespace {
 
 const wchar_t kPropDialog[] = L"WinKit.Dialog";
 
-// A mirror of kPropDialog that the dialog procedure reads for every message (a window property
-// is a round trip to the server under Wine); both change only through these helpers.
-SRWLOCK g_lockDialogs = SRWLOCK_INIT;
-std::unordered_map<HWND, CDialogImplRoot*>& Dialogs()
+CWindowObjectMap<CDialogImplRoot>& Dialogs()
 {
-    static std::unordered_map<HWND, CDialogImplRoot*> s_dialogs;
+    static CWindowObjectMap<CDialogImplRoot> s_dialogs(kPropDialog);
     return s_dialogs;
 }
 
-void SetDialogOf(HWND hWnd, CDialogImplRoot* pDialog)
-{
-    ::SetPropW(hWnd, kPropDialog, pDialog);
-    ::AcquireSRWLockExclusive(&g_lockDialogs);
-    Dialogs()[hWnd] = pDialog;
-    ::ReleaseSRWLockExclusive(&g_lockDialogs);
-}
-
-void RemoveDialogOf(HWND hWnd)
-{
-    ::RemovePropW(hWnd, kPropDialog);
-    ::AcquireSRWLockExclusive(&g_lockDialogs);
-    Dialogs().erase(hWnd);
-    ::ReleaseSRWLockExclusive(&g_lockDialogs);
-}
-
-CDialogImplRoot* DialogOf(HWND hWnd)
-{
-    ::AcquireSRWLockShared(&g_lockDialogs);
-    const auto it = Dialogs().find(hWnd);
-    CDialogImplRoot* pDialog = it != Dialogs().end() ? it->second : nullptr;
-    ::ReleaseSRWLockShared(&g_lockDialogs);
-    return pDialog;
-}
+void SetDialogOf(HWND hWnd, CDialogImplRoot* pDialog) { Dialogs().Set(hWnd, pDialog); }
+void RemoveDialogOf(HWND hWnd) { Dialogs().Remove(hWnd); }
+CDialogImplRoot* DialogOf(HWND hWnd) { return Dialogs().Get(hWnd); }
 
 thread_local CDialogImplRoot* t_pCreatingDialog = nullptr;
 

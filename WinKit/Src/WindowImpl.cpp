@@ -1,10 +1,10 @@
 #include "WinKit/WindowImpl.h"
 
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "WinKit/Module.h"
+#include "WindowObjectMap.h"
 
 namespace WinKit {
 
@@ -16,41 +16,15 @@ namespace {
 const wchar_t kPropObject[] = L"WinKit.Window";
 const wchar_t kPropOrigProc[] = L"WinKit.OrigProc";
 
-// A mirror of kPropObject that the window procedure reads for every message: under Wine a window
-// property is a round trip to the server, which made every message to a control of ours cost a
-// tenth of a millisecond (thousands of combo-box or rich-edit messages added up to seconds). The
-// property stays as well (the chain checks read it); both change only through these helpers.
-SRWLOCK g_lockObjects = SRWLOCK_INIT;
-std::unordered_map<HWND, CWindowImplRoot*>& Objects()
+CWindowObjectMap<CWindowImplRoot>& Objects()
 {
-    static std::unordered_map<HWND, CWindowImplRoot*> s_objects;
+    static CWindowObjectMap<CWindowImplRoot> s_objects(kPropObject);
     return s_objects;
 }
 
-void SetObjectOf(HWND hWnd, CWindowImplRoot* pObject)
-{
-    ::SetPropW(hWnd, kPropObject, pObject);
-    ::AcquireSRWLockExclusive(&g_lockObjects);
-    Objects()[hWnd] = pObject;
-    ::ReleaseSRWLockExclusive(&g_lockObjects);
-}
-
-void RemoveObjectOf(HWND hWnd)
-{
-    ::RemovePropW(hWnd, kPropObject);
-    ::AcquireSRWLockExclusive(&g_lockObjects);
-    Objects().erase(hWnd);
-    ::ReleaseSRWLockExclusive(&g_lockObjects);
-}
-
-CWindowImplRoot* ObjectOf(HWND hWnd)
-{
-    ::AcquireSRWLockShared(&g_lockObjects);
-    const auto it = Objects().find(hWnd);
-    CWindowImplRoot* pObject = it != Objects().end() ? it->second : nullptr;
-    ::ReleaseSRWLockShared(&g_lockObjects);
-    return pObject;
-}
+void SetObjectOf(HWND hWnd, CWindowImplRoot* pObject) { Objects().Set(hWnd, pObject); }
+void RemoveObjectOf(HWND hWnd) { Objects().Remove(hWnd); }
+CWindowImplRoot* ObjectOf(HWND hWnd) { return Objects().Get(hWnd); }
 
 // The object whose Create is running on this thread; taken by the first message of the window.
 thread_local CWindowImplRoot* t_pCreating = nullptr;
