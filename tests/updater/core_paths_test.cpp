@@ -201,13 +201,28 @@ TEST(CrashDump, SafeDumpWithoutPointersWritesOne)
         return names;
     };
     const std::set<std::wstring> before = listDumps();
-    // The name's random part is rand() of an unseeded runtime, equal in both runs within a second.
+    // The name's random part is rand() of an unseeded runtime, equal in both runs within a second:
+    // seeded here, it tells this call's file from the twin's, which may be new and still empty.
     std::srand(static_cast<unsigned>(::GetCurrentProcessId()));
+    const unsigned nRand = static_cast<unsigned>(std::rand());
+    std::srand(static_cast<unsigned>(::GetCurrentProcessId()));
+    const std::time_t tFrom = std::time(nullptr);
     WriteMiniDumpSafe(nullptr, kDumpHang);
+    const std::time_t tTo = std::time(nullptr);
+    auto isMine = [&](const std::wstring& name) {
+        if (name.size() < 8)
+            return false;
+        const unsigned nPart =
+            static_cast<unsigned>(std::wcstoul(name.substr(name.size() - 8, 4).c_str(), nullptr, 16));
+        for (std::time_t t = tFrom; t <= tTo; ++t)
+            if (((nRand ^ static_cast<unsigned>(t)) & 0x7FFF) == nPart)
+                return true;
+        return false;
+    };
     const std::set<std::wstring> after = listDumps();
     std::wstring mine;
     for (const std::wstring& name : after)
-        if (before.count(name) == 0)
+        if (before.count(name) == 0 && isMine(name))
             mine = name;
     ASSERT_FALSE(mine.empty());
     WIN32_FILE_ATTRIBUTE_DATA fa;
