@@ -405,13 +405,17 @@ public:
     // the tables of the history's layout (aliases, meetings of the current layout, groups, SMS,
     // departments, person, meeting-message and group-message tables) into the empty or new
     // database file pszTarget, made with the system's own statements; names are rebuilt from
-    // their parsed IDs and numbers, never taken as read. A table is read in rowid order and the
-    // read goes on past a part that cannot be read; a row out of rowid order (a page found where
-    // it does not belong) is left out. Messages whose alias or group row was lost get one (the ID
-    // text or group number as name) so that a merge takes them. tblSysInfo names the owner the
-    // file names itself, or owner when that cannot be read. nRows: the rows copied. Answers the
-    // SQLite code of making the target.
-    int SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& nRows);
+    // their parsed IDs and numbers, never taken as read. A table is read by a scan of its rows in
+    // rowid order (no index is used) and the read goes on past a part that cannot be read; the
+    // fewest cells that break the rowid order are left out, and so is debris (a row whose keys
+    // do not hold and that carries no text). Messages whose alias, group or meeting row was lost
+    // get one (the ID text or group number as name; a meeting's start from pKnownMeetings, the
+    // live file's meetings, when they hold it, else from its messages) so that a merge takes
+    // them. tblSysInfo names the owner the file's system row names (read from its table, not its
+    // index), or owner when that cannot be read. nRows: the rows copied. Answers the SQLite code
+    // of making the target.
+    int SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& nRows,
+                  const BX_Array<CMeetRecord>* pKnownMeetings = nullptr);
     // ==== end of the damage block =============================================================
 
     // Set by the data manager once Open answered anything but 1004; the group writes need it.

@@ -306,13 +306,14 @@ private:
 
 // The backup's peers with history become peers with history of the live file (alias row, table),
 // then the live peer map is refilled from the live rows and every peer with history is merged.
+// With bAllAliases (the owner's own file) the names of IDs without history are taken as well.
 // The decisions follow the live file's own rows: the cache may hold entries that were never
 // written (client records under the write-suppress switch).
-void MergePeers(CScrollkeepData& data, CHistoryDB& backup)
+void MergePeers(CScrollkeepData& data, CHistoryDB& backup, bool bAllAliases)
 {
     CPeerMap mapBackup;
     mapBackup.InitHashTable(CScrollkeepData::kCacheHashSize);
-    if (backup.LoadAliases(mapBackup, true) != 0) {
+    if (backup.LoadAliases(mapBackup, !bAllAliases) != 0) {
         return;
     }
     CPeerMap mapLive;
@@ -327,14 +328,14 @@ void MergePeers(CScrollkeepData& data, CHistoryDB& backup)
             CUserID id;
             CAliasInfo info;
             mapBackup.GetNextAssoc(pos, id, info);
-            if (!id.IsValid() || info.m_bHaveP2P == 0) {
+            if (!id.IsValid()) {
                 continue;
             }
             const CAliasInfo* pLive = mapLive.PLookup(id);
             if (pLive != nullptr && pLive->m_bHaveP2P != 0) {
                 continue;
             }
-            if (backup.GetP2PMsgCount(id) <= 0) {
+            if (info.m_bHaveP2P == 0 || backup.GetP2PMsgCount(id) <= 0) {
                 // Nothing to bring but the name: no empty history is made for it.
                 if (pLive == nullptr) {
                     db.InsertAlias(id, info.m_strAlias, FALSE);
@@ -400,7 +401,7 @@ int CHistoryMerge::Run(const wchar_t* pszPath)
         return -1;
     }
 
-    MergePeers(m_data, backup);
+    MergePeers(m_data, backup, m_bOwnFile);
 
     CGroupMap mapBackupGroups;
     COwnedMapGuard<CGroupInfo> groupsGuard(mapBackupGroups);

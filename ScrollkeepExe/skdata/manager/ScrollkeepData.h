@@ -374,8 +374,9 @@ public:
 
     // After an open that set a damaged history file aside (CHistoryDB::TakeSetAsideFile): every
     // row that can still be read from it is salvaged from a private copy (CHistoryDB::SalvageTo)
-    // and merged into the live history with ImportDatabase, under the rules of a restore (the
-    // size cap applies to the set-aside file, which itself is never opened or changed). With
+    // and merged into the live history by ImportDatabase's merge, under the rules of a restore
+    // (the size cap applies to the set-aside file, which itself is never opened or changed) but
+    // for the names: the file is the owner's own, so every alias row in it is kept. With
     // bCachesLoaded false the caches and day indexes are loaded first, since the merge keeps them
     // up. The caches are reloaded after a merge. 0 when nothing was set aside or nothing could be
     // read; otherwise ImportDatabase's answer, or -1 when the copy cannot be made or read.
