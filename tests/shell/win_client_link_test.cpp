@@ -10,8 +10,13 @@
 
 #include "ClientLink.h"
 #include "ClientSim.h"
+#include "EmotionManager.h"
+#include "HistoryContentView.h"
 #include "HistoryMainFrame.h"
+#include "HistoryRichView.h"
 #include "LoginDlg.h"
+#include "MsgViewHost.h"
+#include "P2PHistoryView.h"
 #include "ViewerApp.h"
 #include "ScrollkeepData.h"
 #include "StoreHost.h"
@@ -274,6 +279,71 @@ TEST_F(LinkTest, PicturePathReply)
     m_pFrame->SendMessage(WM_COPYDATA, reinterpret_cast<WPARAM>(m_hFrame),
                           reinterpret_cast<LPARAM>(&cds));
     EXPECT_FALSE(m_client.WaitFor(kClientPicturePath, 0, 300));
+}
+
+// The number of a picture object the person pane shows: the reply names its file. An emotion's
+// number, or one no view gave, answers an empty path.
+TEST_F(LinkTest, PicturePathOfAShownPicture)
+{
+    ASSERT_TRUE(shelltest::RegisterPictureControl());
+    // The process's emotion table, as the program reads it beside its resource library.
+    CEmotionManager table(m_folder.Path() + L"lang\\en-US\\emotions.ini",
+                          m_folder.Path() + L"emotion\\");
+    ASSERT_GT(table.GetCount(), 0);
+    struct ScopedTable {
+        CEmotionManager* pOld;
+        explicit ScopedTable(CEmotionManager* p) : pOld(CEmotionManager::SetInstance(p)) {}
+        ~ScopedTable() { CEmotionManager::SetInstance(pOld); }
+    } scoped(&table);
+    CHistoryRichView& view = m_pFrame->GetContentView().GetP2PView()->GetMsgViewHost()->GetView();
+    view.SetEmotions(&table);
+
+    // A picture of the history with its file in the owner's picture folder.
+    int nPicture = -1;
+    CStringW strFile;
+    for (int i = 0; i < 100 && nPicture < 0; ++i) {
+        CStringW strName;
+        if (Data().GetBmpPathByIndex(i, strName) == 0 && !strName.IsEmpty() &&
+            FileExists(Data().GetImageFolder() + strName)) {
+            nPicture = i;
+            strFile = Data().GetImageFolder() + strName;
+        }
+    }
+    ASSERT_GE(nPicture, 0);
+
+    // The client's record, written as the client writes it, then the person opened.
+    clientsim::Message msg = PersonMessage(45678);
+    msg.strText = L"看图 /-ur 好 :)";
+    msg.pictures = {nPicture};
+    Data().m_bNoDbWrite = 0;
+    ASSERT_TRUE(Send(kClientP2PRecord, clientsim::RecordPayload(130, msg)));
+    Data().m_bNoDbWrite = 1;
+    ASSERT_TRUE(Send(kClientOpenPerson, clientsim::TextPayload("45678")));
+    ASSERT_TRUE(shelltest::PumpUntil([&] { return view.GetObjectCount() == 2; }, 5000));
+    UINT nPictureId = 0, nEmotionId = 0;
+    for (int i = 0; i < view.GetObjectCount(); ++i) {
+        const UINT nId = view.GetObjectId(i);
+        (nId > CEmotionManager::kLastEmotionId ? nPictureId : nEmotionId) = nId;
+    }
+    ASSERT_NE(0u, nPictureId);
+
+    struct {
+        int nNumber;
+        std::wstring strPath;
+    } cases[] = {
+        {static_cast<int>(nPictureId), strFile.GetString()},
+        {static_cast<int>(nEmotionId), L""},
+        {static_cast<int>(nPictureId) + 1, L""},
+    };
+    for (const auto& c : cases) {
+        m_client.ClearLog();
+        ASSERT_TRUE(Send(kClientPicturePath, clientsim::NumberPayload(c.nNumber)));
+        ASSERT_TRUE(m_client.WaitFor(kClientPicturePath, 0, 5000));
+        ASSERT_EQ(1u, m_client.Log().size());
+        EXPECT_EQ(L"HISTORY_EXE:GETBMPSTRPATHBYINDEX:" + std::to_wstring(c.nNumber) + L"FindPath:" +
+                      c.strPath,
+                  m_client.Log()[0].Text());
+    }
 }
 
 TEST_F(LinkTest, QuitOnlyOnTheExactTextAndOnlyEndsTheLoop)

@@ -21,6 +21,25 @@ CStringW StageFolder()
     return s;
 }
 
+#ifndef SK_PICTCTRL_DLL
+#define SK_PICTCTRL_DLL L""
+#endif
+
+bool RegisterPictureControl()
+{
+    static const bool s_bRegistered = [] {
+        const CStringW strDll = SK_PICTCTRL_DLL;
+        HMODULE hModule = strDll.IsEmpty() ? nullptr : ::LoadLibraryW(strDll);
+        if (hModule == nullptr)
+            return false;
+        using RegisterFn = HRESULT(STDAPICALLTYPE*)();
+        auto pfn = reinterpret_cast<RegisterFn>(
+            reinterpret_cast<void*>(::GetProcAddress(hModule, "DllRegisterServer")));
+        return pfn != nullptr && SUCCEEDED(pfn());
+    }();
+    return s_bRegistered;
+}
+
 CStringW StageResourceLibrary()
 {
     return StageFolder() + L"lang\\zh-CN\\ScrollkeepRes.dll";

@@ -19,6 +19,10 @@ CStringW StageFolder();
 // The resource library of the staged folder's current language (SimplifiedChinese).
 CStringW StageResourceLibrary();
 
+// Registers the stand-in picture control in the prefix (once per process); false when the test
+// program was built without it or it cannot be loaded.
+bool RegisterPictureControl();
+
 bool CopyTree(const CStringW& strFrom, const CStringW& strTo);
 void DeleteTree(const CStringW& strPath);
 
