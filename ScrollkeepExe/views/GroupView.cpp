@@ -315,7 +315,6 @@ int CGroupView::ShowPage()
     texts.strSelf.LoadString(IDS_SK_SYSTEM_MESSAGE);
     host.SetRedraw(FALSE);
     host.GetView().ClearAll();
-    host.GetView().BeginAppend();
     CScrollkeepData* pData = m_pData;
     AliasLookup alias = [pData](const CUserID& id) { return pData->GetAlias(id); };
     POSITION pos = records.GetTailPosition();
@@ -326,7 +325,6 @@ int CGroupView::ShowPage()
         host.AppendText(runs.strHeader, 180, runs.crHeader, 400);
         host.AppendText(runs.strBody, 180, runs.crBody, 400);
     }
-    host.GetView().EndAppend();
     host.SetRedraw(TRUE);
     ::RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     if (n <= 0) {

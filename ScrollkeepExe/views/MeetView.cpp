@@ -442,7 +442,6 @@ int CMeetView::ShowMeetingPage()
     }
     host.SetRedraw(FALSE);
     host.GetView().ClearAll();
-    host.GetView().BeginAppend();
     CHeaderStrings texts;
     texts.strSays.LoadString(IDS_SK_HEADER_SAID);
     texts.strTo.LoadString(IDS_SK_HEADER_TO);
@@ -457,7 +456,6 @@ int CMeetView::ShowMeetingPage()
         host.AppendText(runs.strHeader, 180, runs.crHeader, 400);
         host.AppendText(runs.strBody, 180, runs.crBody, 400);
     }
-    host.GetView().EndAppend();
     host.SetRedraw(TRUE);
     ::RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     if (n <= 0) {

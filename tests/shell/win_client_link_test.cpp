@@ -13,7 +13,6 @@
 #include "EmotionManager.h"
 #include "HistoryContentView.h"
 #include "HistoryMainFrame.h"
-#include "HistoryRichView.h"
 #include "LoginDlg.h"
 #include "MsgViewHost.h"
 #include "P2PHistoryView.h"
