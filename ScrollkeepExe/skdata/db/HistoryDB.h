@@ -134,6 +134,9 @@ public:
 
     static const char kMemoText[];  // "vantor histroy db file 3.2"
     static const int kSchemaVersion = 771;
+    // The most a copy of a history file may write, and the most a crash-left journal may grow
+    // the file to: the same as the restore's size cap (CScrollkeepData::kDefaultMaxRestoreBytes).
+    static const unsigned long long kDefaultMaxFileBytes = 4ULL * 1024 * 1024 * 1024;
 
     CHistoryDB();
     ~CHistoryDB();
@@ -150,10 +153,15 @@ public:
     // bCheckPassword == 1; 1002 wrong password (also for an empty tblPassword); 1003 tblPassword
     // cannot be read; 1004 the file cannot be opened (or the owner is of kind 0); another value is
     // the SQLite code of a failed creation of a new file. After 1002 and 1003 the connection is
-    // closed. A file SQLite reports as not a database or corrupt, one without tblSysInfo, or one
-    // marked damaged (MarkDamaged) that integrity_check finds unsound is set aside and replaced by
-    // the owner's newest good backup copy (or a new file), and the open goes on with it; the
-    // notice of StoreHost is given, and TakeSetAsideFile names the set-aside file. Version steps
+    // closed. A damaged file is set aside (moved, byte for byte as found, with its journal) and
+    // replaced by the owner's newest good backup copy (or a new file), and the open goes on with
+    // it; the notice of StoreHost is given, and TakeSetAsideFile names the set-aside file. Damaged
+    // are: a file SQLite reports as not a database or corrupt, or whose schema it cannot read at
+    // all (refused at its header); one without tblSysInfo; one with a view, index or trigger under
+    // a history table's name; one beside a crash-left journal whose rollback would grow it beyond
+    // the pages the journal holds or m_ullMaxFileBytes (looked at before SQLite sees the
+    // journal); one marked damaged (MarkDamaged), or due a version step, that integrity_check
+    // finds unsound. These checks come before anything writes to the file. Version steps
     // 768..770 -> 771 and the migration of the older layout run in one transaction; the older
     // layout is that of every 768 and 769 file and of a 770 file whose tblMeets has no InitiatorID
     // column. *pbRebuildDays becomes true when a step ran. Caches: LoadAll when bLoadCaches (in one
@@ -193,7 +201,7 @@ public:
 
     // A consistent copy of the open database into a new file (SQLite's online backup); the copy
     // is written under a temporary name and renamed into place only when complete. Answers the
-    // SQLite code.
+    // SQLite code (SQLITE_TOOBIG for a database bigger than m_ullMaxFileBytes: nothing written).
     int BackupTo(const wchar_t* pszPath);
 
     // The file opened by Open ("" before) and its vantordesk folder (with trailing backslash).
@@ -408,6 +416,8 @@ public:
 
     // Set by the data manager once Open answered anything but 1004; the group writes need it.
     BYTE m_bOpened;
+    // The size cap of the copies and journals of Open (see kDefaultMaxFileBytes).
+    unsigned long long m_ullMaxFileBytes = kDefaultMaxFileBytes;
 
 private:
     int OpenConnection(const wchar_t* pszPath, bool bCreate);
@@ -418,6 +428,10 @@ private:
                    const wchar_t* pszPassword, BYTE bLoadCaches, bool& bNotify);
     void CloseLocked();
     int ReadVersion(int& nVersion, bool& bHasVersion);
+    // The checks of a file just opened, before anything is written to it: the whole file when it
+    // is marked damaged or a version step is due, the version, the objects in the tables' places.
+    // SQLITE_OK, a damage code (the file is to be set aside), or another failure's code.
+    int CheckOpenedFile(int& nVersion, bool& bHasVersion);
     int CheckPassword(const wchar_t* pszPassword);
     int RecoverDamagedFile(const CUserID& owner, bool& bSetAside);
     bool RunVersionSteps(int nVersion, const CUserID& owner, CPeerMap& mapPeers,

@@ -30,6 +30,22 @@ inline int Checked(sqlite3* pDB, int rc)
     return rc;
 }
 
+// The checks an open makes before it uses a history file (HistoryDB_Checks.cpp).
+// A name the store reads as one of the history's tables: the fixed tables, "tbl<ID>",
+// "tblMConv<ID>", "tblGrpConv<n>" with the ID text or number exactly as the store writes it
+// (letters compared without case, as SQLite compares names).
+bool IsHistoryTableName(const char* pszName);
+// Whether the schema holds an object that is not a table under a history table's name (a view
+// in a table's place answers the store's statements with whatever it computes). The code of the
+// read; bFound is false when it failed.
+int FindNonTableHistoryObject(sqlite3* pDB, bool& bFound);
+// Whether the rollback journal beside strDbPath ("-journal"), as SQLite would play it back at the
+// next read, is one to refuse: a header SQLite refuses, or a size before the crashed transaction
+// that grows the file by more pages than the journal holds or beyond ullMaxBytes. False when
+// there is no journal SQLite would play back. Reads only; call it before any connection reads
+// the file.
+bool IsJournalBeyondFile(const CStringW& strDbPath, unsigned long long ullMaxBytes);
+
 // Owns one prepared statement; finalized on every way out.
 class CStmt {
 public:

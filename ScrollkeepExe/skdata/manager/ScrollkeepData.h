@@ -78,9 +78,10 @@ public:
     int LoadP2PDayIndex(const CUserID& owner);
 
     // ---- The daily backup copy (CDailyBackup) ------------------------------------------------
-    // UI thread. Starts the day's backup copy of the open history on a thread of its own; the
-    // shell calls it once the main window shows, so the login never waits for it. False when no
-    // history is open or a copy still runs.
+    // UI thread. Starts the day's backup copy of the open history on a thread of its own (or,
+    // when no copy is due, the check of the live file that marks it damaged when it fails); the
+    // shell calls it once per run once the main window shows, so the login never waits for it.
+    // False when no history is open or a copy still runs.
     bool StartDailyBackup();
     // Stops a running copy and waits for its thread (the destructor does it too).
     void StopDailyBackup();
@@ -409,7 +410,8 @@ public:
 
     // The most a restore unpacks: far above any history file, it keeps a packed bomb from
     // filling the disk.
-    static const ULONGLONG kDefaultMaxRestoreBytes = 4ULL * 1024 * 1024 * 1024;
+    // The open's copies and the daily copy keep to it as well.
+    static const ULONGLONG kDefaultMaxRestoreBytes = CHistoryDB::kDefaultMaxFileBytes;
     ULONGLONG m_ullMaxRestoreBytes = kDefaultMaxRestoreBytes;
     // ==== end of the backup, restore, merge and export block ===================================
 

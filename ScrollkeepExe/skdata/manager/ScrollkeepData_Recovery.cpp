@@ -4,8 +4,9 @@
 // messages newer than the copy survive.
 //
 // The set-aside file is never opened or changed: the rows are read from a private copy, which is
-// brought back to the size its header gives (a cut file keeps the pages before the cut readable)
-// and out of WAL mode (no side file), and salvaged into a new file of the current layout
+// brought back to the size its header gives (a cut file keeps the pages before the cut readable),
+// out of WAL mode (no side file) and given back the header fields SQLite refuses a file for (an
+// unsupported schema format, say), and salvaged into a new file of the current layout
 // (CHistoryDB::SalvageTo). That file then goes through ImportDatabase with the rules of every
 // restore: defensive read-only connection, schema not trusted, whole-file check, owner check; the
 // size cap of a restore applies to the set-aside file. Scratch files live under unique names in the
@@ -61,7 +62,7 @@ int CScrollkeepData::RecoverSetAsideRows(bool bCachesLoaded)
         {
             CHandle file(::CreateFileW(work.Path(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (!file.IsValid() || !ClearWalMarks(file.Get()) ||
+            if (!file.IsValid() || !ClearWalMarks(file.Get()) || !MendRefusedHeader(file.Get()) ||
                 !ExtendToHeaderSize(file.Get(), m_ullMaxRestoreBytes) || !file.Close()) {
                 return -1;
             }
