@@ -271,7 +271,7 @@ TEST_F(PanesFrameTest, GroupNodeShowsItsNewestDayAndAnOpenRequestPicksADay)
 // delete of every SMS, after which the search results are cleared.
 TEST_F(PanesFrameTest, SmsCommandsAreHandledWhenTheyArrive)
 {
-    const CStringW strDb = m_folder.DatabasePath(L"10020-0");
+    const CStringW strDb = m_folder.DatabasePath(L"10020");
     auto query = [&strDb](const char* pszSql) {
         sqlite3* db = nullptr;
         std::string out;

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -487,7 +488,9 @@ TEST_F(PageBarTest, ButtonsFollowTheStateAndTheLabelWidthTheLanguage)
         bar.SetWindowPos(nullptr, 0, 0, 400, 25, SWP_NOZORDER);
         RECT rc = {};
         ::GetWindowRect(::GetDlgItem(bar, 1007), &rc);
-        EXPECT_EQ(nLanguage == 2 ? 25 : 18, rc.right - rc.left);
+        // The layout's width, or the text's where that is wider.
+        EXPECT_EQ(std::max(nLanguage == 2 ? 25 : 18, bar.GetLabel(1007).GetTextWidth()),
+                  rc.right - rc.left);
         for (int nID = 204; nID <= 207; ++nID)
             EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(bar, nID)));
         PageState state = {1, 1, 0, 0, 3, 3, kPageModeP2P};
@@ -518,9 +521,9 @@ TEST_F(PageBarTest, EveryStateChangePaintsAsAFullRepaint)
     const PageState states[] = {
         {1, 1, 0, 0, 3, 3, kPageModeP2P},  // the last of three pages
         {0, 0, 0, 0, 1, 1, kPageModeP2P},  // a one-page day after a three-page one
-        {1, 1, 1, 1, 4, 12, kPageModeGroup},  {0, 0, 1, 1, 1, 12, kPageModeGroup},
-        {0, 0, 0, 0, 0, 0, kPageModeMeeting},  // nothing shown
-        {1, 1, 0, 0, 7, 7, kPageModeMeeting},
+        {1, 1, 1, 1, 4, 12, kPageModeGroup}, {0, 0, 1, 1, 1, 12, kPageModeGroup},
+        {0, 0, 0, 0, 0, 0, kPageModeMeet},  // nothing shown
+        {1, 1, 0, 0, 7, 7, kPageModeMeet},
     };
     for (size_t i = 0; i < sizeof(states) / sizeof(states[0]); ++i) {
         bar.SetPageState(states[i]);
