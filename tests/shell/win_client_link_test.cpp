@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <memory>
 #include <thread>
 
@@ -13,6 +15,8 @@
 #include "EmotionManager.h"
 #include "HistoryContentView.h"
 #include "HistoryMainFrame.h"
+#include "LeftTreeItems.h"
+#include "LeftTreeView.h"
 #include "LoginDlg.h"
 #include "MsgViewHost.h"
 #include "P2PHistoryView.h"
@@ -231,6 +235,51 @@ TEST_F(LinkTest, RecordsReachTheStore)
     // A peer that is no valid ID is refused by the store.
     ASSERT_TRUE(Send(kClientTypedP2PRecord, clientsim::RecordPayload(136, PersonMessage(12))));
     EXPECT_FALSE(Data().HasP2PHistory(CUserID(12, 0)));
+}
+
+// Meeting records out of day order: the store calls a record "a new day" by the last meeting
+// only, so the tree must not take its word for it.
+TEST_F(LinkTest, MeetingRecordsOutOfDayOrderKeepOneNodePerDay)
+{
+    CLeftTreeView& tree = m_pFrame->GetTree();
+    ASSERT_GT(Data().m_arrMeetings.GetSize(), 0);
+    const int nDayB = Data().m_arrMeetings[Data().m_arrMeetings.GetSize() - 1].m_dtStart.m_nDays;
+    const int nDayA = nDayB + 5;
+    auto dayNodes = [&tree](int nDay) {
+        int n = 0;
+        for (HTREEITEM h = tree.GetChildItem(tree.GetMeetingsRoot()); h != nullptr;
+             h = tree.GetNextSiblingItem(h)) {
+            const CLeftTreeItem* pNode = tree.NodeOf(h);
+            if (pNode != nullptr && pNode->m_nKind == kNodeMeetDate &&
+                static_cast<const CMeetDateItem*>(pNode)->m_nDay == nDay)
+                ++n;
+        }
+        return n;
+    };
+    ASSERT_EQ(1, dayNodes(nDayB));
+    auto timeOf = [](int nDay) {
+        BX_DateEx day(nDay);
+        char sz[32];
+        std::snprintf(sz, sizeof(sz), "%04d-%02d-%02d 10:00:00", day.GetYear(), day.GetMonth(),
+                      day.GetDay());
+        return std::string(sz);
+    };
+    clientsim::Message meeting = PersonMessage(23456);
+    meeting.initiator = {23456, 0};
+    meeting.pictures.clear();
+    const int days[] = {nDayA, nDayA, nDayA, nDayB, nDayA};
+    for (size_t i = 0; i < sizeof(days) / sizeof(days[0]); ++i) {
+        meeting.nMeetID = 9100 + static_cast<int>(i);
+        meeting.strTime = timeOf(days[i]);
+        ASSERT_TRUE(Send(kClientMeetingRecord, clientsim::RecordPayload(132, meeting))) << i;
+    }
+    shelltest::PumpPending();
+    EXPECT_EQ(1, dayNodes(nDayA));
+    EXPECT_EQ(1, dayNodes(nDayB));
+    // Newest day on top.
+    const CLeftTreeItem* pFirst = tree.NodeOf(tree.GetChildItem(tree.GetMeetingsRoot()));
+    ASSERT_NE(nullptr, pFirst);
+    EXPECT_EQ(nDayA, static_cast<const CMeetDateItem*>(pFirst)->m_nDay);
 }
 
 TEST_F(LinkTest, MalformedRequestsChangeNothingAndTheViewerGoesOn)
