@@ -328,8 +328,9 @@ TEST_F(LegacyBlockTest, RepeatedAndChangingTextsReadAsEachRecordHasThem)
             EXPECT_STREQ((L"message " + std::to_wstring(i)).c_str(), p->m_strTextB) << i;
         }
         // The ID text filled into one message's empty name reaches no other message.
-        if (!bMeeting)
+        if (!bMeeting) {
             EXPECT_STREQ(L"Alice", day.GetAt(4)->m_strSenderName);
+        }
     }
 }
 
