@@ -317,8 +317,7 @@ TEST_F(TreeTest, SelectionStaysVisibleWithoutFocus)
     ASSERT_NE(m_tree.m_hWnd, ::GetFocus());
     m_tree.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     RECT rc = {};
-    *reinterpret_cast<HTREEITEM*>(&rc) = h;
-    ASSERT_TRUE(m_tree.SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc)));
+    ASSERT_TRUE(TreeView_GetItemRect(m_tree, h, &rc, TRUE));
     const sktest::WindowPixels pixels = sktest::CaptureWindowPixels(m_tree);
     ASSERT_GT(pixels.cx, rc.right);
     const DWORD dwFill = 0x0A246A;  // RGB(10, 36, 106) as the capture holds it, 0x00RRGGBB
