@@ -631,6 +631,7 @@ void CP2PHistoryView::ClearMessages(bool bRedraw)
     CHistoryRichView& view = m_pHost->GetView();
     view.SetRedraw(FALSE);
     view.ClearAll();
+    view.BeginAppend();
     if (bRedraw)
         EndAppend();
 }
@@ -648,6 +649,7 @@ void CP2PHistoryView::EndAppend()
     if (m_pHost == nullptr || !m_pHost->GetView().IsWindow())
         return;
     CHistoryRichView& view = m_pHost->GetView();
+    view.EndAppend();
     view.SetRedraw(TRUE);
     ::RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }

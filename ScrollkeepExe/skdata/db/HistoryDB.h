@@ -29,6 +29,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,8 @@ public:
         OPEN_WRONG_PASSWORD = 1002,  // digest differs, or no stored password
         OPEN_NO_PASSWORD_TABLE = 1003,
         OPEN_FAILED = 1004,
+        // StreamMarkedCopy: the file must be copied first (nothing was read).
+        kNeedsCopy = -2,
         // Statement methods while no connection is open, and names refused.
         kNotOpen = 21,  // SQLITE_MISUSE
         kBadName = 21,
@@ -203,6 +206,17 @@ public:
     // is written under a temporary name and renamed into place only when complete. Answers the
     // SQLite code (SQLITE_TOOBIG for a database bigger than m_ullMaxFileBytes: nothing written).
     int BackupTo(const wchar_t* pszPath);
+    // Hands the bytes of the database file to write, in blocks, as they stand in one read
+    // transaction of this connection (its shared lock keeps every writer off the file while it is
+    // read), with the system row's NewVer given the character chNewVer in the stream only: the
+    // file itself is only read. kNeedsCopy, before anything was handed over, when the file cannot
+    // be read so: a write transaction of this connection is open, the file is in WAL mode or
+    // reaches SQLite's lock page, its header gives no valid page count, or its system row is not
+    // one row of this owner with a one-character NewVer held in the table's root page (the caller
+    // then copies with BackupTo). Else 0 after the last block, or the code of the failure
+    // (SQLITE_IOERR for a read, SQLITE_ABORT when write answered false).
+    int StreamMarkedCopy(const CUserID& owner, char chNewVer,
+                         const std::function<bool(const unsigned char*, unsigned)>& write);
 
     // The file opened by Open ("" before) and its vantordesk folder (with trailing backslash).
     CStringW GetPath() const;
@@ -349,12 +363,14 @@ public:
     // Appends every row of the peer's table with its text (IndexID order) and the tag. 0, or the
     // code of the prepare or step that failed (the array then holds what was read before).
     int LoadP2PMergeItems(const CUserID& peer, BX_Array<CP2PMsgItem>& items, BYTE tag);
-    // The peer's rows as bytes, IndexID order: one string per row holding its SenderID, SendTime,
-    // MsgType and MsgContent cells exactly as stored (type, length, bytes). Two tables whose
-    // strings agree hold the same rows. 0, or the code of the prepare or step that failed.
-    int LoadP2PRowBytes(const CUserID& peer, std::vector<std::string>& rows);
-    // The same for the group's message table (SenderID, RecvID, SendTime, MsgContent).
-    int LoadGroupRowBytes(int nGroup, std::vector<std::string>& rows);
+    // Whether other holds the same rows as this file in the peer's table (SameP2PRows), the
+    // group's table (SameGroupRows) or the initiator's meeting-message table (SameMeetConvRows):
+    // every stored column but IndexID compared as stored (type and bytes), IndexID order, both
+    // selects stepped together so that nothing is copied; bSame only when at least one row. 0, or
+    // the code of the call that failed on either side (bSame false).
+    int SameP2PRows(CHistoryDB& other, const CUserID& peer, bool& bSame);
+    int SameGroupRows(CHistoryDB& other, int nGroup, bool& bSame);
+    int SameMeetConvRows(CHistoryDB& other, const CUserID& initiator, bool& bSame);
     // Row counts that tell a failed query (a missing table included) from an empty table: the
     // code, nCount 0 on failure.
     int CountP2PMsgs(const CUserID& peer, int& nCount);

@@ -351,11 +351,12 @@ public:
     // ==== Backup, restore and merge; text export =============================================
     // (ScrollkeepData_Backup.cpp, HistoryMerge.cpp, ScrollkeepData_Export.cpp; UI thread)
 
-    // Writes a ".dbk" backup: a gzip stream (level 9) of a consistent copy of the open database
-    // whose NewVer is '2' (the live file keeps its own). The copy lives under a unique name in the
-    // history folder and the output under a unique name beside the target, which is replaced only
-    // by a complete file. False when no database is open or any step fails; nothing is left
-    // behind then.
+    // Writes a ".dbk" backup: a gzip stream (level 9) of the open database as it stands in one
+    // read transaction, whose NewVer is '2' in the stream (the live file is only read and keeps
+    // its own). A file that cannot be read so (WAL mode, for one) is first copied by SQLite's
+    // online backup under a unique name in the history folder and the copy marked. The output is
+    // written under a unique name beside the target, which is replaced only by a complete file.
+    // False when no database is open or any step fails; nothing is left behind then.
     bool WriteBackup(const wchar_t* pszTargetPath);
     // Unpacks a ".dbk" into a unique file of the history folder, merges it (ImportDatabase),
     // reloads the peer map, the meeting array and the group map and sets the write-suppress
