@@ -76,6 +76,14 @@ bool CHistoryMainFrame::HasChildren(HTREEITEM hRoot) const
     return hRoot != nullptr && m_wndTree.GetChildItem(hRoot) != nullptr;
 }
 
+// A command that only hands over to the tree, the content view or the frame itself: one line each.
+#define SK_FORWARD_COMMAND(Handler, Call)                       \
+    LRESULT CHistoryMainFrame::Handler(WORD, WORD, HWND, BOOL&) \
+    {                                                           \
+        Call;                                                   \
+        return 0;                                               \
+    }
+
 // ---- backup and restore -----------------------------------------------------------------------
 
 LRESULT CHistoryMainFrame::OnBackup(WORD, WORD, HWND, BOOL&)
@@ -143,17 +151,8 @@ void CHistoryMainFrame::AfterRestoreOrRefresh()
 
 // ---- exports ----------------------------------------------------------------------------------
 
-LRESULT CHistoryMainFrame::OnExportAllPersons(WORD, WORD, HWND, BOOL&)
-{
-    m_wndTree.ExportAllPersons();
-    return 0;
-}
-
-LRESULT CHistoryMainFrame::OnExportPerson(WORD, WORD, HWND, BOOL&)
-{
-    m_wndTree.ExportSelectedPerson();
-    return 0;
-}
+SK_FORWARD_COMMAND(OnExportAllPersons, m_wndTree.ExportAllPersons())
+SK_FORWARD_COMMAND(OnExportPerson, m_wndTree.ExportSelectedPerson())
 
 LRESULT CHistoryMainFrame::OnExportMeeting(WORD, WORD, HWND, BOOL&)
 {
@@ -163,49 +162,16 @@ LRESULT CHistoryMainFrame::OnExportMeeting(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
-LRESULT CHistoryMainFrame::OnExportMeetingsOfDate(WORD, WORD, HWND, BOOL&)
-{
-    m_wndTree.ExportMeetingsOfDate();
-    return 0;
-}
-
-LRESULT CHistoryMainFrame::OnExportAllMeetings(WORD, WORD, HWND, BOOL&)
-{
-    m_wndTree.ExportAllMeetings();
-    return 0;
-}
-
-LRESULT CHistoryMainFrame::OnExportGroup(WORD, WORD, HWND, BOOL&)
-{
-    m_wndTree.ExportSelectedGroup();
-    return 0;
-}
-
-LRESULT CHistoryMainFrame::OnExportAllGroups(WORD, WORD, HWND, BOOL&)
-{
-    m_wndTree.ExportAllGroups();
-    return 0;
-}
-
-LRESULT CHistoryMainFrame::OnExportSmsOfDate(WORD, WORD, HWND, BOOL&)
-{
-    m_wndContent.ExportSms();
-    return 0;
-}
-
-LRESULT CHistoryMainFrame::OnExportAllSms(WORD, WORD, HWND, BOOL&)
-{
-    m_wndTree.ExportSms();
-    return 0;
-}
+SK_FORWARD_COMMAND(OnExportMeetingsOfDate, m_wndTree.ExportMeetingsOfDate())
+SK_FORWARD_COMMAND(OnExportAllMeetings, m_wndTree.ExportAllMeetings())
+SK_FORWARD_COMMAND(OnExportGroup, m_wndTree.ExportSelectedGroup())
+SK_FORWARD_COMMAND(OnExportAllGroups, m_wndTree.ExportAllGroups())
+SK_FORWARD_COMMAND(OnExportSmsOfDate, m_wndContent.ExportSms())
+SK_FORWARD_COMMAND(OnExportAllSms, m_wndTree.ExportSms())
 
 // ---- commands without a visible effect --------------------------------------------------------
 
-LRESULT CHistoryMainFrame::OnCmd40017(WORD, WORD, HWND, BOOL&)
-{
-    m_wndContent.ReturnFalse();
-    return 0;
-}
+SK_FORWARD_COMMAND(OnCmd40017, m_wndContent.ReturnFalse())
 
 LRESULT CHistoryMainFrame::OnCmd40044(WORD, WORD, HWND, BOOL&)
 {
@@ -214,19 +180,11 @@ LRESULT CHistoryMainFrame::OnCmd40044(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
-LRESULT CHistoryMainFrame::OnCmd40055(WORD, WORD, HWND, BOOL&)
-{
-    m_wndContent.GroupPaneHasSelection();
-    return 0;
-}
+SK_FORWARD_COMMAND(OnCmd40055, m_wndContent.GroupPaneHasSelection())
 
 // ---- search -----------------------------------------------------------------------------------
 
-LRESULT CHistoryMainFrame::OnClearSearch(WORD, WORD, HWND, BOOL&)
-{
-    m_wndContent.ClearSearchResults();
-    return 0;
-}
+SK_FORWARD_COMMAND(OnClearSearch, m_wndContent.ClearSearchResults())
 
 LRESULT CHistoryMainFrame::OnSearchNow(WORD, WORD, HWND, BOOL&)
 {
@@ -235,11 +193,7 @@ LRESULT CHistoryMainFrame::OnSearchNow(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
-LRESULT CHistoryMainFrame::OnRefresh(WORD, WORD, HWND, BOOL&)
-{
-    AfterRestoreOrRefresh();
-    return 0;
-}
+SK_FORWARD_COMMAND(OnRefresh, AfterRestoreOrRefresh())
 
 // ---- deletes ----------------------------------------------------------------------------------
 
@@ -323,11 +277,7 @@ LRESULT CHistoryMainFrame::OnDeleteAllGroups(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
-LRESULT CHistoryMainFrame::OnDeleteSmsOfDate(WORD, WORD, HWND, BOOL&)
-{
-    m_wndContent.DeleteSmsDate();
-    return 0;
-}
+SK_FORWARD_COMMAND(OnDeleteSmsOfDate, m_wndContent.DeleteSmsDate())
 
 LRESULT CHistoryMainFrame::OnDeleteAllSms(WORD, WORD, HWND, BOOL&)
 {
@@ -492,3 +442,5 @@ LRESULT CHistoryMainFrame::OnSearchRequest(UINT, WPARAM wParam, LPARAM, BOOL&)
     m_wndTree.SelectByKind(kViewSearch | kViewSelectFlag, 0);
     return 1;
 }
+
+#undef SK_FORWARD_COMMAND

@@ -108,22 +108,21 @@ void ClearDetail(CMsgViewHost& host, HWND hList)
         ::SendMessageW(hList, LVM_DELETEALLITEMS, 0, 0);
 }
 
-void SetUpPaneList(HWND hList, const ListColumn* pColumns, int nColumns, CSkinHeaderCtrl* pHeader,
-                   bool bHeaderDisabled, WinKit::CImageList* pImages, UINT nIcon)
+void SetListIcon(HWND hList, WinKit::CImageList& images, UINT nFlags, int nGrow, UINT nIcon)
 {
-    ::SendMessageW(
-        hList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-        LVS_EX_UNDERLINEHOT | LVS_EX_ONECLICKACTIVATE | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    if (pImages != nullptr && pImages->m_hImageList == nullptr &&
-        pImages->Create(16, 16, ILC_COLOR | ILC_MASK, 1, 1)) {
-        HICON hIcon = ::LoadIconW(WinKit::GetResourceInstance(), MAKEINTRESOURCEW(nIcon));
-        if (hIcon != nullptr) {
-            pImages->AddIcon(hIcon);
-            ::DestroyIcon(hIcon);
-        }
-        ::SendMessageW(hList, LVM_SETIMAGELIST, LVSIL_SMALL,
-                       reinterpret_cast<LPARAM>(HIMAGELIST(*pImages)));
+    if (images.m_hImageList != nullptr || !images.Create(16, 16, nFlags, nGrow, nGrow))
+        return;
+    HICON hIcon = ::LoadIconW(WinKit::GetResourceInstance(), MAKEINTRESOURCEW(nIcon));
+    if (hIcon != nullptr) {
+        images.AddIcon(hIcon);
+        ::DestroyIcon(hIcon);
     }
+    ::SendMessageW(hList, LVM_SETIMAGELIST, LVSIL_SMALL,
+                   reinterpret_cast<LPARAM>(HIMAGELIST(images)));
+}
+
+void InsertListColumns(HWND hList, const ListColumn* pColumns, int nColumns)
+{
     for (int i = 0; i < nColumns; ++i) {
         CStringW strText;
         strText.LoadString(pColumns[i].nText);
@@ -135,6 +134,17 @@ void SetUpPaneList(HWND hList, const ListColumn* pColumns, int nColumns, CSkinHe
         ::SendMessageW(hList, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i),
                        reinterpret_cast<LPARAM>(&col));
     }
+}
+
+void SetUpPaneList(HWND hList, const ListColumn* pColumns, int nColumns, CSkinHeaderCtrl* pHeader,
+                   bool bHeaderDisabled, WinKit::CImageList* pImages, UINT nIcon)
+{
+    ::SendMessageW(
+        hList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+        LVS_EX_UNDERLINEHOT | LVS_EX_ONECLICKACTIVATE | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    if (pImages != nullptr)
+        SetListIcon(hList, *pImages, ILC_COLOR | ILC_MASK, 1, nIcon);
+    InsertListColumns(hList, pColumns, nColumns);
     HWND hHeader = reinterpret_cast<HWND>(::SendMessageW(hList, LVM_GETHEADER, 0, 0));
     if (pHeader != nullptr && hHeader != nullptr && pHeader->m_hWnd == nullptr &&
         pHeader->SubclassWindow(hHeader)) {

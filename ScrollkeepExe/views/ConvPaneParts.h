@@ -69,6 +69,12 @@ struct ListColumn {
     int cx;
 };
 
+// With no image list made yet: a 16 x 16 one (flags nFlags, growing by nGrow) of the one icon,
+// as the list's small image list.
+void SetListIcon(HWND hList, WinKit::CImageList& images, UINT nFlags, int nGrow, UINT nIcon);
+// The report columns, each titled with its resource string.
+void InsertListColumns(HWND hList, const ListColumn* pColumns, int nColumns);
+
 // The lists' look: underline-hot, one-click, full-row and grid extended styles; the columns; the
 // header sub-classed once by its skin (bitmap 117), disabled when asked; with nIcon a 16 x 16
 // image list of that one icon (made once) as the small image list.

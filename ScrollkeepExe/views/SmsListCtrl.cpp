@@ -1,6 +1,7 @@
 // CSmsListCtrl: days with SMS messages, their export and deletion.
 #include "SmsListCtrl.h"
 
+#include "ConvPaneParts.h"
 #include "ScrollkeepData.h"
 #include "TxtFileDialog.h"
 #include "ViewerMessages.h"
@@ -17,35 +18,15 @@ void CSmsListCtrl::Init()
     SetExtendedListViewStyle(LVS_EX_UNDERLINEHOT | LVS_EX_ONECLICKACTIVATE | LVS_EX_FULLROWSELECT |
                              LVS_EX_GRIDLINES);
     CreateImageList();
-    const struct {
-        UINT nText;
-        int nFormat;
-        int cx;
-    } columns[] = {{IDS_SK_COLUMN_SMS_DATE, LVCFMT_CENTER, 200}, {IDS_SK_COLUMN_SMS, LVCFMT_LEFT, 500}};
-    for (int i = 0; i < 2; ++i) {
-        CStringW strText;
-        strText.LoadString(columns[i].nText);
-        LVCOLUMNW col{};
-        col.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
-        col.fmt = columns[i].nFormat;
-        col.cx = columns[i].cx;
-        col.pszText = const_cast<wchar_t*>(strText.GetString());
-        SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
-    }
+    const ListColumn columns[] = {{IDS_SK_COLUMN_SMS_DATE, LVCFMT_CENTER, 200},
+                                  {IDS_SK_COLUMN_SMS, LVCFMT_LEFT, 500}};
+    InsertListColumns(m_hWnd, columns, 2);
     SkinHeader(IDB_SK_HEADER);
 }
 
 void CSmsListCtrl::CreateImageList()
 {
-    if (m_images.m_hImageList != nullptr || !m_images.Create(16, 16, ILC_COLOR8 | ILC_MASK, 2, 2)) {
-        return;
-    }
-    HICON hIcon = ::LoadIconW(WinKit::GetResourceInstance(), MAKEINTRESOURCEW(IDI_SK_DATE));
-    if (hIcon != nullptr) {
-        m_images.AddIcon(hIcon);
-        ::DestroyIcon(hIcon);
-    }
-    SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(HIMAGELIST(m_images)));
+    SetListIcon(m_hWnd, m_images, ILC_COLOR8 | ILC_MASK, 2, IDI_SK_DATE);
 }
 
 int CSmsListCtrl::AddDay(const BX_DateEx& day)

@@ -113,6 +113,18 @@ size_t WindowPixels::CountDifferences(const WindowPixels& o) const
     return n;
 }
 
+HBITMAP CreateTopDownDib(HDC hDC, int cx, int cy, void** ppBits)
+{
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = cx;
+    bi.bmiHeader.biHeight = -cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    return ::CreateDIBSection(hDC, &bi, DIB_RGB_COLORS, ppBits, nullptr, 0);
+}
+
 namespace {
 
 // Copies a rectangle of a device context into a top-down 32-bit DIB.
@@ -121,14 +133,8 @@ WindowPixels CopyPixels(HDC hSource, int x, int y, int cx, int cy)
     WindowPixels pixels;
     if (cx <= 0 || cy <= 0)
         return pixels;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = cx;
-    bi.bmiHeader.biHeight = -cy;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
     void* pBits = nullptr;
-    HBITMAP hBmp = ::CreateDIBSection(hSource, &bi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HBITMAP hBmp = CreateTopDownDib(hSource, cx, cy, &pBits);
     if (hBmp == nullptr)
         return pixels;
     HDC hMem = ::CreateCompatibleDC(hSource);

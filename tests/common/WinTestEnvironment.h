@@ -65,6 +65,9 @@ struct WindowPixels {
 };
 WindowPixels CaptureWindowPixels(HWND hWnd);
 
+// A 32-bit DIB section of cx x cy pixels, rows top down; *ppBits receives its pixels.
+HBITMAP CreateTopDownDib(HDC hDC, int cx, int cy, void** ppBits);
+
 // Saves the window as it is on the screen into a 24-bit BMP file (for looking at, not for
 // asserting).
 bool SaveWindowShot(HWND hWnd, const CStringW& strPath);

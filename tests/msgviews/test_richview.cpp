@@ -134,8 +134,7 @@ TEST_F(RichViewTest, ObjectsKeepPositionAndIdentifier)
     CStringW strPath;
     EXPECT_TRUE(m_table->GetPicturePath(nPicture, strPath));
     std::printf("rich edit facts: object 0 cp %ld user %lu; object 1 cp %ld user %lu\n",
-                m_view.GetObjectPos(0), m_view.GetObjectId(0), m_view.GetObjectPos(1),
-                nPicture);
+                m_view.GetObjectPos(0), m_view.GetObjectId(0), m_view.GetObjectPos(1), nPicture);
 }
 
 TEST_F(RichViewTest, ControlFailingOrMissingLeavesTheText)
@@ -188,8 +187,7 @@ TEST_P(ObjectLimit, ExcessAboveTheVisibleAreaBecomesText)
     }
     // Pictures do not count against the emotion limit.
     for (int i = 0; i < c.objects; ++i) {
-        m_view.AppendText(c.scrolled ? (L"/-ur" + lines).c_str() : L"/-ur", 180, RGB(0, 0, 0),
-                          400);
+        m_view.AppendText(c.scrolled ? (L"/-ur" + lines).c_str() : L"/-ur", 180, RGB(0, 0, 0), 400);
     }
     ASSERT_EQ(m_view.GetObjectCount(), c.objects);
     if (!c.scrolled) {
@@ -259,13 +257,28 @@ TEST_F(RichViewTest, ClicksOnPictureEmotionAndSpace)
     ::SetCursorPos(ptScreen.x, ptScreen.y);
     m_view.SendMessage(WM_RBUTTONUP, 0, 0);
     ASSERT_EQ(seam.menus, 1);
+    // Save picture and Copy off, Select all on.
     for (const auto& item : seam.lastMenu) {
-        if (item.id == ID_SK_RICH_SAVE_PICTURE)
-            EXPECT_FALSE(item.enabled);
-        if (item.id == 40036)
-            EXPECT_TRUE(item.enabled);
-        if (item.id == 40035)
-            EXPECT_FALSE(item.enabled);
+        if (item.id == ID_SK_RICH_SAVE_PICTURE || item.id == 40036 || item.id == 40035) {
+            EXPECT_EQ(item.enabled, item.id == 40036) << item.id;
+        }
+    }
+}
+
+// A link's text and what the shell is given for it (empty: nothing opened).
+struct LinkCase {
+    std::wstring text;
+    std::wstring opened;
+};
+
+// What a click on a link gave the shell: nothing when opened is empty, else exactly that.
+void ExpectOpened(const RecordingSeam& seam, const std::wstring& opened, const std::wstring& label)
+{
+    if (opened.empty()) {
+        EXPECT_TRUE(seam.shellFiles.empty()) << label;
+    } else {
+        ASSERT_EQ(seam.shellFiles.size(), 1u) << label;
+        EXPECT_EQ(seam.shellFiles[0], opened) << label;
     }
 }
 
@@ -273,10 +286,7 @@ TEST_F(RichViewTest, LinksReachTheShellTrimmedAndFiltered)
 {
     RecordingSeam seam;
     WinKit::CUiSeamOverride over(&seam);
-    struct {
-        std::wstring text;
-        std::wstring opened;  // empty: nothing opened
-    } cases[] = {
+    const LinkCase cases[] = {
         {L"  http://example.org/a  ", L"http://example.org/a"},
         {L"file:///C:/windows/notepad.exe", L""},
         {L"mailto:someone@example.org", L"mailto:someone@example.org"},
@@ -292,15 +302,10 @@ TEST_F(RichViewTest, LinksReachTheShellTrimmedAndFiltered)
         link.lParam = MAKELPARAM(5, 5);
         link.chrg.cpMin = 0;
         link.chrg.cpMax = static_cast<LONG>(c.text.size());
-        LRESULT lr = m_view.SendMessage(WinKit::OcmBase + WM_NOTIFY, 0,
-                                        reinterpret_cast<LPARAM>(&link));
+        LRESULT lr =
+            m_view.SendMessage(WinKit::OcmBase + WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&link));
         EXPECT_EQ(lr, 1);
-        if (c.opened.empty()) {
-            EXPECT_TRUE(seam.shellFiles.empty()) << c.text;
-        } else {
-            ASSERT_EQ(seam.shellFiles.size(), 1u) << c.text;
-            EXPECT_EQ(seam.shellFiles[0], c.opened);
-        }
+        ExpectOpened(seam, c.opened, c.text);
     }
 }
 
@@ -310,10 +315,7 @@ TEST_F(RichViewTest, LinksInAMessageAreDetectedAndOpenOnAClick)
 {
     RecordingSeam seam;
     WinKit::CUiSeamOverride over(&seam);
-    struct {
-        std::wstring url;
-        std::wstring opened;  // empty: nothing opened
-    } cases[] = {
+    const LinkCase cases[] = {
         {L"http://example.org/a?b=1", L"http://example.org/a?b=1"},
         {L"www.example.org", L"www.example.org"},
         {L"file:///C:/windows/notepad.exe", L""},
@@ -328,9 +330,9 @@ TEST_F(RichViewTest, LinksInAMessageAreDetectedAndOpenOnAClick)
         m_view.SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
         m_view.SendMessage(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&end));
         const LONG nBody = end.cpMax;
-        m_view.AppendText((before + c.url + after + L" \r\n\r\n").c_str(), 180, RGB(0, 0, 0), 400);
+        m_view.AppendText((before + c.text + after + L" \r\n\r\n").c_str(), 180, RGB(0, 0, 0), 400);
         const LONG nUrl = nBody + static_cast<LONG>(before.size());
-        const LONG nUrlEnd = nUrl + static_cast<LONG>(c.url.size());
+        const LONG nUrlEnd = nUrl + static_cast<LONG>(c.text.size());
         // The effects over a range: link, not link, or mixed (-1).
         auto linkOver = [&](LONG cpMin, LONG cpMax) {
             CHARRANGE cr{cpMin, cpMax};
@@ -342,10 +344,10 @@ TEST_F(RichViewTest, LinksInAMessageAreDetectedAndOpenOnAClick)
                 return -1;
             return (cf.dwEffects & CFE_LINK) != 0 ? 1 : 0;
         };
-        EXPECT_EQ(linkOver(nUrl, nUrlEnd), 1) << c.url;
-        EXPECT_EQ(linkOver(nBody, nUrl - 1), 0) << c.url;
-        EXPECT_EQ(linkOver(nUrlEnd + 1, nUrlEnd + static_cast<LONG>(after.size())), 0) << c.url;
-        EXPECT_EQ(linkOver(0, nBody - 2), 0) << c.url;
+        EXPECT_EQ(linkOver(nUrl, nUrlEnd), 1) << c.text;
+        EXPECT_EQ(linkOver(nBody, nUrl - 1), 0) << c.text;
+        EXPECT_EQ(linkOver(nUrlEnd + 1, nUrlEnd + static_cast<LONG>(after.size())), 0) << c.text;
+        EXPECT_EQ(linkOver(0, nBody - 2), 0) << c.text;
 
         CHARRANGE none{0, 0};
         m_view.SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&none));
@@ -356,12 +358,7 @@ TEST_F(RichViewTest, LinksInAMessageAreDetectedAndOpenOnAClick)
         m_view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, lPoint);
         m_view.SendMessage(WM_LBUTTONUP, 0, lPoint);
         PumpPending();
-        if (c.opened.empty()) {
-            EXPECT_TRUE(seam.shellFiles.empty()) << c.url;
-        } else {
-            ASSERT_EQ(seam.shellFiles.size(), 1u) << c.url;
-            EXPECT_EQ(seam.shellFiles[0], c.opened);
-        }
+        ExpectOpened(seam, c.opened, c.text);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "SkinTestSupport.h"
 
 #include "WinKit/Strings.h"
+#include "WinTestEnvironment.h"
 
 namespace SkinTest {
 
@@ -50,16 +51,9 @@ HINSTANCE StandInLibrary()
 
 CSurface::CSurface(int cx, int cy, COLORREF clrFill) : m_cx(cx), m_cy(cy)
 {
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-    bmi.bmiHeader.biWidth = cx;
-    bmi.bmiHeader.biHeight = -cy;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
     void* pBits = nullptr;
     m_hDC = ::CreateCompatibleDC(nullptr);
-    m_hBitmap = ::CreateDIBSection(m_hDC, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    m_hBitmap = sktest::CreateTopDownDib(m_hDC, cx, cy, &pBits);
     m_hOld = ::SelectObject(m_hDC, m_hBitmap);
     RECT rc = {0, 0, cx, cy};
     HBRUSH hBrush = ::CreateSolidBrush(clrFill);
