@@ -257,8 +257,9 @@ TEST_F(PanesFrameTest, GroupNodeShowsItsNewestDayAndAnOpenRequestPicksADay)
     shelltest::PumpPending();
     EXPECT_EQ(nLast, days.GetSelectedRow());
     EXPECT_EQ(nDay, pane.GetQuery().m_nDay);
-    if (nLast > 0)
+    if (nLast > 0) {
         EXPECT_NE(before, ViewText(hView));
+    }
 }
 
 }  // namespace
