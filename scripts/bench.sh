@@ -11,10 +11,11 @@
 # Environment: SK_BUILD_ROOT (default build/), SK_JOBS (build jobs, default 2), SK_BENCH_RUNS
 # (timed runs per operation; default 7 at 1e4, 5 at 1e5 and for the legacy import, 3 at 1e6),
 # SK_BENCH_OPS (operations to run, default all).
-# views: the history views on the 10^6 history under an Xvfb of their own (skbench_views: tree,
-#   person pane, paging, search-bar preset, delete of all persons, search, a page of long
-#   messages), each beside its baseline; SK_VIEWS_OPS picks operations (default all). Asked
-#   alone, only the views run.
+# views: the history views on the 10^6 history (skbench_views: tree, person pane, paging,
+#   search-bar preset, delete of all persons, search, a page of long messages), each beside its
+#   baseline; SK_VIEWS_OPS picks operations (default all). Asked alone, only the views run. With
+#   views the whole run has one Xvfb display of its own: the first Wine program of a server fixes
+#   the display of every later one, so the store's runs must not start it without one.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 "$ROOT/scripts/setup.sh"
@@ -33,7 +34,7 @@ for a in "$@"; do
     --regen) regen=1 ;;
     views) views=1 ;;
     1e4|1e5|1e6|1e6-peers|legacy) scales+=("$a") ;;
-    *) echo "usage: $0 [--regen] [1e4|1e5|1e6|1e6-peers|legacy ...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--regen] [1e4|1e5|1e6|1e6-peers|legacy ...] [views]" >&2; exit 2 ;;
   esac
 done
 [ ${#scales[@]} -gt 0 ] || [ $views -eq 1 ] || scales=(1e4 1e5 1e6 legacy)
@@ -51,6 +52,32 @@ if [ $views -eq 1 ]; then
   cmake --build "$tree" --target skbench_views ScrollkeepRes_stage -j "$jobs"
 fi
 skbench="$tree/bench/skbench.exe"
+
+# ---- Display (views only) ----------------------------------------------------------------------
+# One Xvfb for the whole run, on a display number no one else uses, stopped when the script ends.
+vxvfb=""
+stop_display() { if [ -n "$vxvfb" ]; then kill "$vxvfb" 2>/dev/null || true; fi; }
+trap stop_display EXIT
+if [ $views -eq 1 ]; then
+  for vdisp in $(seq 300 399); do
+    [ -e "/tmp/.X11-unix/X$vdisp" ] || [ -e "/tmp/.X$vdisp-lock" ] || break
+  done
+  Xvfb ":$vdisp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  vxvfb=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$vdisp" ] && break; sleep 0.1; done
+  if ! kill -0 "$vxvfb" 2>/dev/null || [ ! -e "/tmp/.X11-unix/X$vdisp" ]; then
+    echo "bench: the display :$vdisp for the views could not be started" >&2
+    exit 1
+  fi
+  export DISPLAY=":$vdisp"
+  # A Wine server of the prefix that is still running keeps the display it started with: wait for
+  # it to end (a server ends a few seconds after its last program), or say why the views cannot run.
+  if ! timeout 30 wineserver -w; then
+    echo "bench: a Wine server of $WINEPREFIX keeps running (started without this display);" \
+      "end it first (wineserver -k) or run the bench in a prefix of its own (SK_WINEPREFIX)" >&2
+    exit 1
+  fi
+fi
 histgen="$tree/standins/histgen/histgen.exe"
 
 # Windows form of a path of this machine (Wine's Z: drive).
@@ -186,10 +213,6 @@ if [ $views -eq 1 ]; then
   vcsv="$resdir/views-$stamp.csv"
   views_txt="$resdir/views-$stamp.txt"
   res="$tree/stage/Scrollkeep/lang/en-US/ScrollkeepRes.dll"
-  vdisp=$(( 200 + RANDOM % 100 ))
-  Xvfb ":$vdisp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  vxvfb=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$vdisp" ] && break; sleep 0.1; done
   vruns=${SK_BENCH_RUNS:-3}
   for op in ${SK_VIEWS_OPS:-tree-build tree-rebuild day paging preset delete-all search page-200-long}; do
     work="$dir/work-views-$op"
@@ -199,7 +222,7 @@ if [ $views -eq 1 ]; then
       # Destructive operations copy the history before each run: one timed run is enough.
       runs=$vruns; warmups=1
       if [ "$op" = delete-all ]; then runs=1; warmups=0; fi
-      if ! DISPLAY=":$vdisp" wrun "$tree/bench/skbench_views.exe" run --op "$op" --impl "$impl" \
+      if ! wrun "$tree/bench/skbench_views.exe" run --op "$op" --impl "$impl" \
           --scale 1e6 --source "$(win "$dir/prog")" --work "$(win "$work")" \
           --params "$(win "$dir")\\params.txt" --owner "$owner" --password "$password" \
           --res "$(win "$res")" --runs "$runs" --warmups "$warmups" --out "$(win "$vcsv")"; then
@@ -209,7 +232,6 @@ if [ $views -eq 1 ]; then
     done
     rm -rf "$work"
   done
-  kill "$vxvfb" 2>/dev/null || true
   wrun "$tree/bench/skbench_views.exe" report --in "$(win "$vcsv")" >"$views_txt"
 fi
 

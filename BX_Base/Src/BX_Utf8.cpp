@@ -157,6 +157,17 @@ void CStringWToUtf8(CStringA& strOut, const wchar_t* pszText)
 
 void Utf8ToCStringW(CStringW& strOut, const char* pszUtf8)
 {
+    // A short text is decoded once, into a buffer here, and copied: a sequence never gives more
+    // units than it has bytes, so the buffer holds all of it. Longer ones are counted first.
+    const size_t kShort = 1024;
+    const char* pszBytes = reinterpret_cast<const char*>(AsBytes(pszUtf8));
+    if (std::strlen(pszBytes) < kShort) {
+        wchar_t buf[kShort];
+        Utf8ToUtf16(buf, pszBytes, static_cast<int>(kShort));
+        // A zero unit decoded from the input (an overlong or cut-off sequence) ends the text.
+        strOut = CStringW(buf);
+        return;
+    }
     const int nCount = CountUtf8Chars(pszUtf8);
     CStringW strWork;
     wchar_t* p = strWork.GetBufferSetLength(nCount);

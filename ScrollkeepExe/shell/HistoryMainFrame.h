@@ -123,6 +123,10 @@ public:
     COMMAND_ID_HANDLER(40054, OnExportGroup)
     COMMAND_ID_HANDLER(40055, OnCmd40055)
     COMMAND_ID_HANDLER(40056, OnExportAllGroups)
+    COMMAND_ID_HANDLER(40057, OnExportSmsOfDate)
+    COMMAND_ID_HANDLER(40058, OnExportAllSms)
+    COMMAND_ID_HANDLER(40060, OnDeleteSmsOfDate)
+    COMMAND_ID_HANDLER(40061, OnDeleteAllSms)
     COMMAND_ID_HANDLER(40062, OnExit)
     COMMAND_ID_HANDLER(0xE140, OnAppAbout)
     COMMAND_ID_HANDLER(0xE800, OnViewToolBar)
@@ -204,6 +208,11 @@ private:
     LRESULT OnExportGroup(WORD, WORD, HWND, BOOL& bHandled);
     LRESULT OnCmd40055(WORD, WORD, HWND, BOOL& bHandled);
     LRESULT OnExportAllGroups(WORD, WORD, HWND, BOOL& bHandled);
+    // The SMS commands are not in the menu, but are handled when they arrive.
+    LRESULT OnExportSmsOfDate(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnExportAllSms(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnDeleteSmsOfDate(WORD, WORD, HWND, BOOL& bHandled);
+    LRESULT OnDeleteAllSms(WORD, WORD, HWND, BOOL& bHandled);
 
     LRESULT OnSearchRequest(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
     LRESULT OnPersonAdded(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);

@@ -187,6 +187,18 @@ LRESULT CHistoryMainFrame::OnExportAllGroups(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
+LRESULT CHistoryMainFrame::OnExportSmsOfDate(WORD, WORD, HWND, BOOL&)
+{
+    m_wndContent.ExportSms();
+    return 0;
+}
+
+LRESULT CHistoryMainFrame::OnExportAllSms(WORD, WORD, HWND, BOOL&)
+{
+    m_wndTree.ExportSms();
+    return 0;
+}
+
 // ---- commands without a visible effect --------------------------------------------------------
 
 LRESULT CHistoryMainFrame::OnCmd40017(WORD, WORD, HWND, BOOL&)
@@ -308,6 +320,20 @@ LRESULT CHistoryMainFrame::OnDeleteAllGroups(WORD, WORD, HWND, BOOL&)
     m_wndContent.ClearSearchResults();
     ResetGroupPane(true);
     BroadcastGroupRemoval(-1);
+    return 0;
+}
+
+LRESULT CHistoryMainFrame::OnDeleteSmsOfDate(WORD, WORD, HWND, BOOL&)
+{
+    m_wndContent.DeleteSmsDate();
+    return 0;
+}
+
+LRESULT CHistoryMainFrame::OnDeleteAllSms(WORD, WORD, HWND, BOOL&)
+{
+    // The results may name messages that are gone: they are cleared whatever the tree answered.
+    m_wndTree.DeleteAllSms();
+    m_wndContent.ClearSearchResults();
     return 0;
 }
 

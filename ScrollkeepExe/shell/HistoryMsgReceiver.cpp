@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "EmotionManager.h"
 #include "ScrollkeepData.h"
 #include "ViewerMessages.h"
 
@@ -149,7 +150,10 @@ bool CHistoryMsgReceiver::StoreMeetingMessage(const ClientRecord& msg)
 
 int CHistoryMsgReceiver::GetBmpPathByIndex(int nNumber, CStringW& strPath)
 {
+    // The views enter every picture object they show under its number; the client asks by the
+    // same number, as an unsigned key. An unknown number leaves the path empty.
     strPath.Empty();
-    static_cast<void>(nNumber);
+    if (CEmotionManager* pEmotions = CEmotionManager::GetInstance())
+        pEmotions->GetPicturePath(static_cast<UINT>(nNumber), strPath);
     return 0;
 }

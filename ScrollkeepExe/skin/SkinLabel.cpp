@@ -56,6 +56,24 @@ void CSkinLabel::SetLabelText(LPCWSTR pszText)
     }
 }
 
+int CSkinLabel::GetTextWidth() const
+{
+    if (m_strText.IsEmpty())
+        return 0;
+    LOGFONTW lf = Skin::LabelLogFont(m_strFace.GetString(), m_nHeight, m_style);
+    HFONT hFont = ::CreateFontIndirectW(&lf);
+    HDC hDC = ::GetDC(nullptr);
+    HGDIOBJ hOld = hFont != nullptr ? ::SelectObject(hDC, hFont) : nullptr;
+    SIZE size = {};
+    ::GetTextExtentPoint32W(hDC, m_strText.GetString(), m_strText.GetLength(), &size);
+    if (hOld != nullptr)
+        ::SelectObject(hDC, hOld);
+    ::ReleaseDC(nullptr, hDC);
+    if (hFont != nullptr)
+        ::DeleteObject(hFont);
+    return size.cx;
+}
+
 void CSkinLabel::Paint(HDC hDC, const RECT& rc)
 {
     COLORREF clrOld = ::SetTextColor(hDC, m_clrText);

@@ -34,6 +34,10 @@ public:
     int GetFontHeight() const noexcept { return m_nHeight; }
     COLORREF GetTextColor() const noexcept { return m_clrText; }
 
+    // The width of the kept text in the label's font, in pixels: what the label needs to show it
+    // whole.
+    int GetTextWidth() const;
+
     // Paints the kept text on hDC within rc.
     void Paint(HDC hDC, const RECT& rc);
 

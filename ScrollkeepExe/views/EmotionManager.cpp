@@ -96,6 +96,13 @@ CEmotionManager* CEmotionManager::GetInstance()
     return g_pEmotionManager;
 }
 
+CEmotionManager* CEmotionManager::SetInstance(CEmotionManager* pTable)
+{
+    CEmotionManager* pOld = g_pEmotionManager;
+    g_pEmotionManager = pTable;
+    return pOld;
+}
+
 void CEmotionManager::Load()
 {
     CStringW strProgram = ProgramFolder();

@@ -47,6 +47,9 @@ public:
 
     // The process's table (none before it is constructed and after it is destroyed).
     static CEmotionManager* GetInstance();
+    // Makes another table the process's one, for tests and tools that keep their emotions
+    // elsewhere; answers the one it replaces. Views take the instance when they are constructed.
+    static CEmotionManager* SetInstance(CEmotionManager* pTable);
 
     // Codes of every entry in file order, each entry's in their order on its line.
     const BX_Array<CStringW>& GetCodeList() const { return m_arrCodes; }

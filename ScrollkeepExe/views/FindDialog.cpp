@@ -332,60 +332,80 @@ LRESULT CFindDialog::OnForwardButton(WORD, WORD wID, HWND, BOOL&)
     return 0;
 }
 
-int CFindDialog::AddItem(const wchar_t* pszText, const CScrollkeepData::CSearchItem& item)
+int CFindDialog::AddItem(HWND hCombo, const wchar_t* pszText,
+                         const CScrollkeepData::CSearchItem& item)
 {
-    WinKit::CComboBox combo(GetDlgItem(1001));
-    const int n = combo.AddString(pszText);
+    const int n = static_cast<int>(
+        ::SendMessageW(hCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pszText)));
     if (n >= 0) {
         m_items.push_back(item);
-        combo.SetItemData(n, static_cast<DWORD_PTR>(m_items.size() - 1));
+        // An unsorted list keeps the bar's order, so entry n is item n and needs no data of its
+        // own: a list sends its owner a WM_DELETEITEM for every entry with data when emptied.
+        if (m_bSortedItems)
+            ::SendMessageW(hCombo, CB_SETITEMDATA, static_cast<WPARAM>(n),
+                           static_cast<LPARAM>(m_items.size() - 1));
     }
     return n;
 }
 
+size_t CFindDialog::ItemOfEntry(HWND hCombo, int nEntry) const
+{
+    if (nEntry < 0)
+        return m_items.size();
+    if (!m_bSortedItems)
+        return static_cast<size_t>(nEntry);
+    const LRESULT nData = ::SendMessageW(hCombo, CB_GETITEMDATA, static_cast<WPARAM>(nEntry), 0);
+    return nData == CB_ERR ? m_items.size() : static_cast<size_t>(nData);
+}
+
 void CFindDialog::OnCategoryChange()
 {
-    WinKit::CComboBox combo(GetDlgItem(1001));
-    if (combo.m_hWnd == nullptr)
+    HWND hCombo = GetDlgItem(1001);
+    if (hCombo == nullptr)
         return;
-    combo.ResetContent();
+    m_bSortedItems = (::GetWindowLongPtrW(hCombo, GWL_STYLE) & CBS_SORT) != 0;
+    // Thousands of persons go in with the list's drawing off, in one pass.
+    ::SendMessageW(hCombo, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageW(hCombo, CB_RESETCONTENT, 0, 0);
     m_items.clear();
-    AddItem(ResString(IDS_SK_ALL), CScrollkeepData::CSearchItem());
+    AddItem(hCombo, ResString(IDS_SK_ALL), CScrollkeepData::CSearchItem());
     switch (WinKit::CComboBox(GetDlgItem(1000)).GetCurSel()) {
         case 1:
-            FillPeers();
+            FillPeers(hCombo);
             break;
         case 2:
-            FillMeetingDates();
+            FillMeetingDates(hCombo);
             break;
         case 3:
-            FillGroups();
+            FillGroups(hCombo);
             break;
         default:
             break;
     }
-    combo.SetCurSel(0);
+    ::SendMessageW(hCombo, CB_SETCURSEL, 0, 0);
+    ::SendMessageW(hCombo, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(hCombo, nullptr, TRUE);
 }
 
-void CFindDialog::FillPeers()
+void CFindDialog::FillPeers(HWND hCombo)
 {
     if (m_pData == nullptr)
         return;
     // Room for every person at once rather than growing the list entry by entry.
-    ::SendMessageW(GetDlgItem(1001), CB_INITSTORAGE,
-                   static_cast<WPARAM>(m_pData->m_mapPeers.GetCount()),
+    ::SendMessageW(hCombo, CB_INITSTORAGE, static_cast<WPARAM>(m_pData->m_mapPeers.GetCount()),
                    static_cast<LPARAM>(m_pData->m_mapPeers.GetCount()) * 64);
+    m_items.reserve(static_cast<size_t>(m_pData->m_mapPeers.GetCount()) + 1);
     POSITION pos = m_pData->m_mapPeers.GetStartPosition();
     while (pos != nullptr) {
         CUserID id;
         CAliasInfo info;
         m_pData->m_mapPeers.GetNextAssoc(pos, id, info);
         if (info.m_bHaveP2P != 0)
-            AddItem(info.m_strAlias, CScrollkeepData::CSearchItem(id));
+            AddItem(hCombo, info.m_strAlias, CScrollkeepData::CSearchItem(id));
     }
 }
 
-void CFindDialog::FillMeetingDates()
+void CFindDialog::FillMeetingDates(HWND hCombo)
 {
     if (m_pData == nullptr)
         return;
@@ -400,11 +420,11 @@ void CFindDialog::FillMeetingDates()
         nLastDay = day.m_nDays;
         CStringW strDay;
         strDay.Format(strFormat, day.GetYear(), day.GetMonth(), day.GetDay());
-        AddItem(strDay, CScrollkeepData::CSearchItem(nLastDay));
+        AddItem(hCombo, strDay, CScrollkeepData::CSearchItem(nLastDay));
     }
 }
 
-void CFindDialog::FillGroups()
+void CFindDialog::FillGroups(HWND hCombo)
 {
     if (m_pData == nullptr)
         return;
@@ -414,7 +434,8 @@ void CFindDialog::FillGroups()
         CGroupInfo* pInfo = nullptr;
         m_pData->m_mapGroups.GetNextAssoc(pos, nGroup, pInfo);
         if (pInfo != nullptr)
-            AddItem(pInfo->m_strName, CScrollkeepData::CSearchItem(static_cast<int>(nGroup)));
+            AddItem(hCombo, pInfo->m_strName,
+                    CScrollkeepData::CSearchItem(static_cast<int>(nGroup)));
     }
 }
 
@@ -452,8 +473,8 @@ LRESULT CFindDialog::OnPreset(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
         wanted = CScrollkeepData::CSearchItem(*reinterpret_cast<const int*>(wParam));
     else
         wanted = CScrollkeepData::CSearchItem(static_cast<int>(wParam));
-    // The wanted item is looked up in the bar's own array; its entry is, as filled, the entry of
-    // the same index (checked by its data), so thousands of persons cost no message each.
+    // The wanted item is looked up in the bar's own array, so thousands of persons cost no
+    // message each; a sorted list finds its entry by the item's number in the entry's data.
     size_t nWanted = 0;
     for (size_t n = 1; n < m_items.size() && nWanted == 0; ++n) {
         if (m_items[n].m_dwPart1 == wanted.m_dwPart1 && m_items[n].m_dwPart2 == wanted.m_dwPart2)
@@ -461,18 +482,15 @@ LRESULT CFindDialog::OnPreset(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
     }
     if (nWanted == 0)
         return 0;
-    WinKit::CComboBox item(GetDlgItem(1001));
-    const int nCount = item.GetCount();
-    int nEntry = static_cast<int>(nWanted);
-    if (nEntry >= nCount || static_cast<size_t>(item.GetItemData(nEntry)) != nWanted) {
-        nEntry = -1;
-        for (int i = 1; i < nCount && nEntry < 0; ++i) {
-            if (static_cast<size_t>(item.GetItemData(i)) == nWanted)
-                nEntry = i;
-        }
+    HWND hCombo = GetDlgItem(1001);
+    const int nCount = static_cast<int>(::SendMessageW(hCombo, CB_GETCOUNT, 0, 0));
+    int nEntry = m_bSortedItems ? -1 : static_cast<int>(nWanted);
+    for (int i = 1; m_bSortedItems && i < nCount && nEntry < 0; ++i) {
+        if (ItemOfEntry(hCombo, i) == nWanted)
+            nEntry = i;
     }
-    if (nEntry > 0)
-        item.SetCurSel(nEntry);
+    if (nEntry > 0 && nEntry < nCount)
+        ::SendMessageW(hCombo, CB_SETCURSEL, static_cast<WPARAM>(nEntry), 0);
     return 0;
 }
 
@@ -498,10 +516,10 @@ void CFindDialog::DoSearch()
     }
     SearchRequest request;
     request.nCategory = WinKit::CComboBox(GetDlgItem(1000)).GetCurSel();
-    WinKit::CComboBox item(GetDlgItem(1001));
-    const int nItem = item.GetCurSel();
+    HWND hItems = GetDlgItem(1001);
+    const int nItem = static_cast<int>(::SendMessageW(hItems, CB_GETCURSEL, 0, 0));
     if (request.nCategory > 0 && nItem > 0) {
-        const size_t n = static_cast<size_t>(item.GetItemData(nItem));
+        const size_t n = ItemOfEntry(hItems, nItem);
         if (n < m_items.size())
             request.item = m_items[n];
     }

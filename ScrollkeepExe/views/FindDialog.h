@@ -72,10 +72,12 @@ private:
     LRESULT OnSearch(WORD, WORD, HWND, BOOL& bHandled);
     LRESULT OnCategoryChanged(WORD, WORD, HWND, BOOL&);
     LRESULT OnEditChar(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
-    int AddItem(const wchar_t* pszText, const CScrollkeepData::CSearchItem& item);
-    void FillPeers();
-    void FillMeetingDates();
-    void FillGroups();
+    int AddItem(HWND hCombo, const wchar_t* pszText, const CScrollkeepData::CSearchItem& item);
+    // The item of an entry of the item combo; m_items.size() when there is none.
+    size_t ItemOfEntry(HWND hCombo, int nEntry) const;
+    void FillPeers(HWND hCombo);
+    void FillMeetingDates(HWND hCombo);
+    void FillGroups(HWND hCombo);
     LRESULT OnShowResults(WORD, WORD, HWND, BOOL& bHandled);
     LRESULT OnForwardButton(WORD, WORD wID, HWND, BOOL& bHandled);
     void SetUpResultsButton();
@@ -91,5 +93,6 @@ private:
     WinKit::CContainedWindow m_edtSearch;
     CScrollkeepData* m_pData = nullptr;
     CStringW m_strSearch;
-    std::vector<CScrollkeepData::CSearchItem> m_items;  // item combo data -> search item
+    std::vector<CScrollkeepData::CSearchItem> m_items;  // item combo entry -> search item
+    bool m_bSortedItems = false;  // a sorted item combo keeps each entry's item in its data
 };

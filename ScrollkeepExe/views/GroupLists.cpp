@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "ConvPaneParts.h"
 #include "ListCellPaint.h"
 #include "ScrollkeepData.h"
 #include "ViewTexts.h"
@@ -23,24 +24,9 @@ void CGroupListItem::OnDblClick(POINT)
 
 void CGroupListCtrl::Init()
 {
-    SetExtendedListViewStyle(LVS_EX_UNDERLINEHOT | LVS_EX_ONECLICKACTIVATE | LVS_EX_FULLROWSELECT |
-                             LVS_EX_GRIDLINES);
-    const struct {
-        UINT nText;
-        int nFormat;
-        int cx;
-    } columns[] = {{IDS_SK_COLUMN_GROUP_NAME, LVCFMT_CENTER, 240},
-                   {IDS_SK_COLUMN_GROUP_NUMBER, LVCFMT_LEFT, 100}};
-    for (int i = 0; i < 2; ++i) {
-        CStringW strText;
-        strText.LoadString(columns[i].nText);
-        LVCOLUMNW col{};
-        col.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
-        col.fmt = columns[i].nFormat;
-        col.cx = columns[i].cx;
-        col.pszText = const_cast<wchar_t*>(strText.GetString());
-        SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
-    }
+    const ListColumn columns[] = {{IDS_SK_COLUMN_GROUP_NAME, LVCFMT_CENTER, 240},
+                                  {IDS_SK_COLUMN_GROUP_NUMBER, LVCFMT_LEFT, 100}};
+    SetUpPaneList(m_hWnd, columns, 2, nullptr, false, nullptr, 0);
     SkinHeader(IDB_SK_HEADER);
 }
 
@@ -82,11 +68,8 @@ bool CGroupListCtrl::Fill(int nDay)
         pRow->SetText(strNumber, 1);
     }
     SendMessage(LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(&CompareGroupListItems));
-    LVITEMW item{};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    if (GetItemCount() > 0 && SendMessage(LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item))) {
-        SendMessage(LVM_ENSUREVISIBLE, 0, FALSE);
+    if (GetItemCount() > 0) {
+        SelectListRow(m_hWnd, 0);
     }
     return true;
 }
@@ -172,16 +155,7 @@ LRESULT CGroupByDateView::OnSize(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CGroupByDateView::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
-    PAINTSTRUCT ps{};
-    HDC hDC = ::BeginPaint(m_hWnd, &ps);
-    RECT rc{};
-    GetClientRect(&rc);
-    RECT rcDivider{150, 0, 156, rc.bottom};
-    HBRUSH hBrush = ::CreateSolidBrush(kDividerColour);
-    ::FillRect(hDC, &rcDivider, hBrush);
-    ::DeleteObject(hBrush);
-    ::DrawEdge(hDC, &rcDivider, EDGE_RAISED, BF_LEFT | BF_RIGHT);
-    ::EndPaint(m_hWnd, &ps);
+    PaintPaneDivider(m_hWnd, 150);
     return 0;
 }
 
@@ -234,39 +208,11 @@ CGroupDayList::~CGroupDayList()
 
 void CGroupDayList::Init()
 {
-    SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                LVS_EX_UNDERLINEHOT | LVS_EX_ONECLICKACTIVATE | LVS_EX_FULLROWSELECT |
-                    LVS_EX_GRIDLINES);
-    if (m_images.m_hImageList == nullptr && m_images.Create(16, 16, ILC_COLOR | ILC_MASK, 1, 1)) {
-        HICON hIcon = ::LoadIconW(WinKit::GetResourceInstance(), MAKEINTRESOURCEW(IDI_SK_DATE));
-        if (hIcon != nullptr) {
-            m_images.AddIcon(hIcon);
-            ::DestroyIcon(hIcon);
-        }
-        SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(HIMAGELIST(m_images)));
-    }
-    const struct {
-        UINT nText;
-        int nFormat;
-        int cx;
-    } columns[] = {{IDS_SK_COLUMN_DATE, LVCFMT_CENTER, 200},
-                   {IDS_SK_COLUMN_GROUP_NAME, LVCFMT_LEFT, 300},
-                   {IDS_SK_COLUMN_GROUP_NUMBER, LVCFMT_LEFT, 100},
-                   {IDS_SK_COLUMN_MEMBER_COUNT, LVCFMT_LEFT, 100}};
-    for (int i = 0; i < 4; ++i) {
-        CStringW strText;
-        strText.LoadString(columns[i].nText);
-        LVCOLUMNW col{};
-        col.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
-        col.fmt = columns[i].nFormat;
-        col.cx = columns[i].cx;
-        col.pszText = const_cast<wchar_t*>(strText.GetString());
-        SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
-    }
-    HWND hHeader = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER, 0, 0));
-    if (hHeader != nullptr && m_header.m_hWnd == nullptr && m_header.SubclassWindow(hHeader)) {
-        m_header.SetBitmap(IDB_SK_HEADER);
-    }
+    const ListColumn columns[] = {{IDS_SK_COLUMN_DATE, LVCFMT_CENTER, 200},
+                                  {IDS_SK_COLUMN_GROUP_NAME, LVCFMT_LEFT, 300},
+                                  {IDS_SK_COLUMN_GROUP_NUMBER, LVCFMT_LEFT, 100},
+                                  {IDS_SK_COLUMN_MEMBER_COUNT, LVCFMT_LEFT, 100}};
+    SetUpPaneList(m_hWnd, columns, 4, &m_header, false, &m_images, IDI_SK_DATE);
 }
 
 bool CGroupDayList::SetGroup(int nGroup)
@@ -316,18 +262,12 @@ void CGroupDayList::Fill()
 
 void CGroupDayList::SelectRow(int nRow)
 {
-    LVITEMW item{};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    if (SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(nRow), reinterpret_cast<LPARAM>(&item))) {
-        SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(nRow), FALSE);
-    }
+    SelectListRow(m_hWnd, nRow);
 }
 
 int CGroupDayList::GetSelectedRow() const
 {
-    return static_cast<int>(
-        SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    return SelectedListRow(m_hWnd);
 }
 
 void CGroupDayList::Clear()
@@ -359,8 +299,7 @@ void CGroupDayList::NotifySelection()
 
 LRESULT CGroupDayList::SendToPane(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    HWND hPane = ::GetParent(::GetParent(m_hWnd));
-    return hPane != nullptr ? ::SendMessageW(hPane, uMsg, wParam, lParam) : 0;
+    return SendToListPane(m_hWnd, uMsg, wParam, lParam);
 }
 
 CStringW CGroupDayList::FormatDay(int nDay) const
@@ -427,8 +366,7 @@ LRESULT CGroupDayList::OnGetDispInfo(int, LPNMHDR pnmh, BOOL&)
         default:
             break;
         }
-        wcsncpy(item.pszText, strText, static_cast<size_t>(item.cchTextMax - 1));
-        item.pszText[item.cchTextMax - 1] = L'\0';
+        CopyCellText(item, strText);
     }
     return 0;
 }
@@ -445,25 +383,7 @@ LRESULT CGroupDayList::OnItemChanged(int, LPNMHDR pnmh, BOOL&)
 
 LRESULT CGroupDayList::OnRClick(int, LPNMHDR, BOOL&)
 {
-    POINT pt{};
-    ::GetCursorPos(&pt);
-    LVHITTESTINFO hit{};
-    hit.pt = pt;
-    ::ScreenToClient(m_hWnd, &hit.pt);
-    SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-    if (hit.iItem < 0) {
-        return 0;
-    }
-    SelectRow(hit.iItem);
-    HMENU hMenu = ::LoadMenuW(WinKit::GetResourceInstance(), MAKEINTRESOURCEW(IDR_SK_LIST_MENU));
-    if (hMenu != nullptr) {
-        HMENU hSub = ::GetSubMenu(hMenu, 3);
-        if (hSub != nullptr) {
-            WinKit::UiSeam().ShowPopupMenu(hSub, TPM_RIGHTBUTTON, pt.x, pt.y, m_hWnd);
-        }
-        ::DestroyMenu(hMenu);
-    }
-    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    ShowListRowMenu(m_hWnd, 3);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "ConvPaneParts.h"
 #include "TxtFileDialog.h"
 #include "ScrollkeepData.h"
 #include "ViewTexts.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-enum : int { kMinPane = 150, kBarEdge = 2, kPageMode = 6 };
+enum : int { kPageMode = 6 };
 
 }  // namespace
 
@@ -28,30 +29,8 @@ LRESULT CMemberListView::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&
     if (lr == -1) {
         return lr;
     }
-    SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                LVS_EX_UNDERLINEHOT | LVS_EX_ONECLICKACTIVATE | LVS_EX_FULLROWSELECT |
-                    LVS_EX_GRIDLINES);
-    CStringW strText;
-    strText.LoadString(IDS_SK_COLUMN_MEMBERS);
-    LVCOLUMNW col{};
-    col.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
-    col.fmt = LVCFMT_CENTER;
-    col.cx = 140;
-    col.pszText = const_cast<wchar_t*>(strText.GetString());
-    SendMessage(LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
-    HWND hHeader = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER, 0, 0));
-    if (hHeader != nullptr && m_header.SubclassWindow(hHeader)) {
-        m_header.SetBitmap(IDB_SK_HEADER);
-        ::EnableWindow(hHeader, FALSE);
-    }
-    if (m_images.Create(16, 16, ILC_COLOR | ILC_MASK, 1, 1)) {
-        HICON hIcon = ::LoadIconW(WinKit::GetResourceInstance(), MAKEINTRESOURCEW(IDI_SK_PERSON));
-        if (hIcon != nullptr) {
-            m_images.AddIcon(hIcon);
-            ::DestroyIcon(hIcon);
-        }
-        SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(HIMAGELIST(m_images)));
-    }
+    const ListColumn column = {IDS_SK_COLUMN_MEMBERS, LVCFMT_CENTER, 140};
+    SetUpPaneList(m_hWnd, &column, 1, &m_header, true, &m_images, IDI_SK_PERSON);
     return lr;
 }
 
@@ -91,16 +70,9 @@ void LayoutDetail(HWND hWnd, HWND hHost, HWND hList)
 
 void PaintDetailDivider(HWND hWnd)
 {
-    PAINTSTRUCT ps{};
-    HDC hDC = ::BeginPaint(hWnd, &ps);
     RECT rc{};
     ::GetClientRect(hWnd, &rc);
-    RECT rcDivider{rc.right - 200, 0, rc.right - 194, rc.bottom};
-    HBRUSH hBrush = ::CreateSolidBrush(kDividerColour);
-    ::FillRect(hDC, &rcDivider, hBrush);
-    ::DeleteObject(hBrush);
-    ::DrawEdge(hDC, &rcDivider, EDGE_RAISED, BF_LEFT | BF_RIGHT);
-    ::EndPaint(hWnd, &ps);
+    PaintPaneDivider(hWnd, rc.right - 200);
 }
 
 // ---- CGroupDetailView ------------------------------------------------------------------------
@@ -115,11 +87,7 @@ void CGroupDetailView::SetStore(CScrollkeepData* pData)
 LRESULT CGroupDetailView::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
 {
     DefWindowProc(uMsg, wParam, lParam);
-    RECT rc{0, 0, 0, 0};
-    m_members.Create(m_hWnd, &rc, nullptr,
-                     WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER,
-                     WS_EX_STATICEDGE);
-    m_host.Create(m_hWnd, &rc, nullptr, WS_CHILD | WS_VISIBLE, 0);
+    CreateDetailChildren(m_hWnd, m_members, m_host);
     return 1;
 }
 
@@ -162,12 +130,7 @@ void CGroupDetailView::ShowMembers(int nGroup)
 
 void CGroupDetailView::Clear()
 {
-    if (m_host.GetView().IsWindow()) {
-        m_host.GetView().ClearAll();
-    }
-    if (m_members.IsWindow()) {
-        m_members.SendMessage(LVM_DELETEALLITEMS, 0, 0);
-    }
+    ClearDetail(m_host, m_members.m_hWnd);
     m_nShownGroup = -1;
 }
 
@@ -184,13 +147,7 @@ void CGroupView::SetStore(CScrollkeepData* pData)
 LRESULT CGroupView::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
 {
     DefWindowProc(uMsg, wParam, lParam);
-    RECT rc{};
-    GetClientRect(&rc);
-    m_splitter.Create(m_hWnd, &rc, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0);
-    m_splitter.SetMinPaneSize(kMinPane);
-    m_splitter.SetBarEdge(kBarEdge);
-    m_splitter.SetFullDrag(false);
-    m_splitter.SetSplitterExtendedStyle(WinKit::SPLIT_PROPORTIONAL);
+    CreatePaneSplitter(m_splitter, m_hWnd);
     RECT rcZero{0, 0, 0, 0};
     m_dayList.Create(m_splitter.m_hWnd, &rcZero, nullptr,
                      WS_CHILD | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDATA, 0);
@@ -198,18 +155,13 @@ LRESULT CGroupView::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
                     0);
     m_detail.Create(m_splitter.m_hWnd, &rcZero, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
                     0);
-    m_splitter.SetSplitterPanes(m_byDate.m_hWnd, m_detail.m_hWnd);
-    m_splitter.SetSplitterPos(kMinPane);
-    m_detail.GetHost().SetPageMode(kPageMode);
+    PlacePaneSplitter(m_splitter, m_byDate.m_hWnd, m_detail.m_hWnd, m_detail.GetHost(), kPageMode);
     return 0;
 }
 
 LRESULT CGroupView::OnSize(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
-    if (m_splitter.IsWindow()) {
-        m_splitter.SetWindowPos(nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
-                                SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    SizePaneSplitter(m_splitter, lParam);
     return 0;
 }
 
@@ -281,11 +233,11 @@ LRESULT CGroupView::OnShowDate(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 
 LRESULT CGroupView::OnPageChange(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
-    const PageState* pState = reinterpret_cast<const PageState*>(wParam);
-    if (pState == nullptr || pState->nCurPage == m_query.m_nCurPage) {
+    const int nPage = TakePageRequest(wParam, m_query.m_nCurPage);
+    if (nPage == 0) {
         return 0;
     }
-    m_query.m_nCurPage = pState->nCurPage;
+    m_query.m_nCurPage = nPage;
     ShowPage();
     return 1;
 }
@@ -301,40 +253,12 @@ int CGroupView::ShowPage()
     if (m_pData == nullptr) {
         return 0;
     }
-    BX_List<CConvMsgRecord> records;
-    int n = m_pData->LoadGroupPage(records, m_query);
-    CMsgViewHost& host = m_detail.GetHost();
-    PageState state = host.GetPageState();
-    if (n == -1 && !m_bSelectionRender) {
-        host.SetPageState(state);
-        return 0;
-    }
-    CHeaderStrings texts;
-    texts.strSays.LoadString(IDS_SK_HEADER_SAID);
-    texts.strTo.LoadString(IDS_SK_HEADER_TO);
-    texts.strSelf.LoadString(IDS_SK_SYSTEM_MESSAGE);
-    host.SetRedraw(FALSE);
-    host.GetView().ClearAll();
-    CScrollkeepData* pData = m_pData;
-    AliasLookup alias = [pData](const CUserID& id) { return pData->GetAlias(id); };
-    POSITION pos = records.GetTailPosition();
-    while (pos != nullptr) {
-        const CConvMsgRecord& rec = records.GetPrev(pos);
-        CMessageRuns runs;
-        BuildMessageRuns(rec, texts, alias, runs);
-        host.AppendText(runs.strHeader, 180, runs.crHeader, 400);
-        host.AppendText(runs.strBody, 180, runs.crBody, 400);
-    }
-    host.SetRedraw(TRUE);
-    ::RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    if (n <= 0) {
-        host.ResetPageBar(kPageMode);
-        return 0;
-    }
-    if (ApplyPageLoad(state, n, m_query.m_nRowCount, m_query.m_nCurPage, m_query.m_nPageCount)) {
-        host.SetPageState(state);
-    }
-    return n;
+    return ShowConvPage(
+        *m_pData, m_detail.GetHost(), kPageMode, m_bSelectionRender,
+        [this](BX_List<CConvMsgRecord>& records) {
+            return m_pData->LoadGroupPage(records, m_query);
+        },
+        m_query.m_nRowCount, m_query.m_nCurPage, m_query.m_nPageCount);
 }
 
 LRESULT CGroupView::OnDeleteDate(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
@@ -373,17 +297,11 @@ LRESULT CGroupView::OnExportDate(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
     m_pData->MakeGroupExportName(strName, nGroup, nDay);
     CStringW strDefExt;
     strDefExt.LoadString(IDS_SK_DEFAULT_EXTENSION);
-    CStringW strPath;
-    if (!ChooseTxtExportPath(::GetActiveWindow(), strName, strDefExt, strPath)) {
-        return 0;
-    }
-    CTxtExportFile file;
-    if (!file.Open(strPath, m_hWnd)) {
-        return 0;
-    }
-    BX_List<CConvMsgRecord> records;
-    bool bOk = m_pData->LoadGroupDay(records, nGroup, nDay) &&
-               m_pData->ExportGroupText(nGroup, file.Get(), records);
-    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_EXPORT_DONE);
+    ExportTxtFile(::GetActiveWindow(), m_hWnd, strName, strDefExt, IDS_SK_EXPORT_DONE,
+                  [this, nGroup, nDay](FILE* pFile) {
+                      BX_List<CConvMsgRecord> records;
+                      return m_pData->LoadGroupDay(records, nGroup, nDay) &&
+                             m_pData->ExportGroupText(nGroup, pFile, records);
+                  });
     return 0;
 }

@@ -293,7 +293,9 @@ int CHistoryContentView::ShowSmsDay(int nDay)
         return m_pData != nullptr ? 0 : -1;
     view.SetRedraw(FALSE);
     view.ClearAll();
+    view.BeginAppend();
     if (nDay == 0 || m_pData == nullptr || !BX_DateEx::IsValidDays(nDay)) {
+        view.EndAppend();
         view.SetRedraw(TRUE);
         view.Invalidate();
         return m_pData == nullptr ? -1 : 0;
@@ -319,6 +321,7 @@ int CHistoryContentView::ShowSmsDay(int nDay)
         strBody += L"\r\n\r\n";
         view.AppendText(strBody, 180, crText, 400);
     }
+    view.EndAppend();
     view.SetRedraw(TRUE);
     ::RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     return 1;

@@ -71,18 +71,23 @@ HWND CHistoryRichView::CreateView(HWND hWndParent, const RECT* pRect, UINT nId)
 void CHistoryRichView::AppendText(const wchar_t* pszText, int nHeight, COLORREF crText, int nWeight,
                                   bool bMarkup)
 {
+    // The stock font's face does not change while the program runs: read once.
+    static const LOGFONTW s_lfGui = [] {
+        LOGFONTW lf{};
+        ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
+        return lf;
+    }();
     CMsgFontRecord style;
     style.m_lf.lfHeight = nHeight;
     style.m_lf.lfWeight = nWeight;
     style.m_lf.lfQuality = 1;
-    LOGFONTW lfGui{};
-    if (::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(lfGui), &lfGui) != 0) {
-        wcsncpy(style.m_lf.lfFaceName, lfGui.lfFaceName, LF_FACESIZE - 1);
-    }
+    wcsncpy(style.m_lf.lfFaceName, s_lfGui.lfFaceName, LF_FACESIZE - 1);
     style.m_crText = crText;
     style.m_nSize = 100;
     InsertMessage(&style, pszText, 0, bMarkup, bMarkup);
-    SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    if (!IsAppending()) {
+        SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    }
 }
 
 void CHistoryRichView::OnCopy()

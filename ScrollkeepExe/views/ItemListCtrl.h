@@ -29,6 +29,7 @@ enum : int { kListCellTextMax = 511 };
 // The colours of the painted cells.
 enum : COLORREF {
     kListSelectedFill = RGB(10, 36, 106),
+    kListSelectedText = RGB(255, 255, 255),
     kListNormalFill = RGB(255, 255, 255),
 };
 

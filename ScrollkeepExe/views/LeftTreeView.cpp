@@ -3,9 +3,11 @@
 #include "ViewerResources.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
+#include "ItemListCtrl.h"
 #include "LeftTreeModel.h"
 #include "ScrollkeepData.h"
 #include "TextExport.h"
@@ -230,34 +232,30 @@ HTREEITEM CLeftTreeView::FindChild(HTREEITEM hRoot, int nKind, const CUserID& id
     return nullptr;
 }
 
-bool CLeftTreeView::SelectPerson(const CUserID& id)
+bool CLeftTreeView::SelectChild(HTREEITEM hRoot, int nKind, const CUserID& id, int nValue,
+                                int nSelectedKind)
 {
-    HTREEITEM h = FindChild(m_hPersonsRoot, kNodePerson, id, 0);
+    HTREEITEM h = FindChild(hRoot, nKind, id, nValue);
     if (h == nullptr)
         return false;
     SelectItem(h);
-    m_nSelectedKind = kViewPerson;
+    m_nSelectedKind = nSelectedKind;
     return true;
+}
+
+bool CLeftTreeView::SelectPerson(const CUserID& id)
+{
+    return SelectChild(m_hPersonsRoot, kNodePerson, id, 0, kViewPerson);
 }
 
 bool CLeftTreeView::SelectMeetingDate(const BX_DateEx& day)
 {
-    HTREEITEM h = FindChild(m_hMeetingsRoot, kNodeMeetDate, CUserID(), day.m_nDays);
-    if (h == nullptr)
-        return false;
-    SelectItem(h);
-    m_nSelectedKind = kViewMeetingDay;
-    return true;
+    return SelectChild(m_hMeetingsRoot, kNodeMeetDate, CUserID(), day.m_nDays, kViewMeetingDay);
 }
 
 bool CLeftTreeView::SelectGroup(int nGroup)
 {
-    HTREEITEM h = FindChild(m_hGroupsRoot, kNodeGroup, CUserID(), nGroup);
-    if (h == nullptr)
-        return false;
-    SelectItem(h);
-    m_nSelectedKind = kViewGroup;
-    return true;
+    return SelectChild(m_hGroupsRoot, kNodeGroup, CUserID(), nGroup, kViewGroup);
 }
 
 bool CLeftTreeView::GetSelectedPersonId(CUserID& id) const
@@ -369,6 +367,10 @@ void CLeftTreeView::AddMeetingDate(int nDay)
 {
     if (m_hMeetingsRoot == nullptr)
         return;
+    // The store calls a meeting "a new day" by the last meeting only: records out of day order,
+    // or with a time the client could not read (filed "now"), name days already shown.
+    if (FindChild(m_hMeetingsRoot, kNodeMeetDate, CUserID(), nDay) != nullptr)
+        return;
     InsertNode(new CMeetDateItem(this, nDay, FormatDayText(ResString(IDS_SK_DATE_FORMAT), nDay),
                                  kTreeImageDay),
                m_hMeetingsRoot, TVI_FIRST);
@@ -421,39 +423,36 @@ bool CLeftTreeView::RemoveGroup(int nGroup)
     return false;
 }
 
-int CLeftTreeView::Confirm(const wchar_t* pszText) const
+bool CLeftTreeView::ConfirmAndDelete(const wchar_t* pszQuestion,
+                                     const std::function<bool()>& deleteInStore) const
 {
-    return WinKit::UiSeam().ShowMessageBox(m_hWnd, pszText, ResString(IDS_SK_BOX_CAPTION),
-                                           MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (WinKit::UiSeam().ShowMessageBox(m_hWnd, pszQuestion, ResString(IDS_SK_BOX_CAPTION),
+                                        MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
+        return false;
+    if (!deleteInStore()) {
+        ReportDeleteRefused(m_hWnd);
+        return false;
+    }
+    return true;
 }
 
-namespace {
-
-void TellRefused(HWND hWnd)
+CLeftTreeItem* CLeftTreeView::SelectedNodeOf(int nKind) const
 {
-    ReportDeleteRefused(hWnd);
+    CLeftTreeItem* pNode = NodeOf(GetSelectedItem());
+    return pNode != nullptr && pNode->m_nKind == nKind && m_pData != nullptr ? pNode : nullptr;
 }
-
-}  // namespace
 
 bool CLeftTreeView::DeleteSelectedPerson()
 {
-    HTREEITEM h = GetSelectedItem();
-    CLeftTreeItem* pNode = NodeOf(h);
-    if (pNode == nullptr || pNode->m_nKind != kNodePerson || m_pData == nullptr)
+    const auto* pNode = static_cast<const CPersonItem*>(SelectedNodeOf(kNodePerson));
+    if (pNode == nullptr || !pNode->m_id.IsValid())
         return false;
-    const CUserID id = static_cast<CPersonItem*>(pNode)->m_id;
-    if (!id.IsValid())
-        return false;
+    const CUserID id = pNode->m_id;
     CStringW strText;
     strText.Format(ResString(IDS_SK_ASK_DELETE_PERSON), pNode->m_strText.GetString());
-    if (Confirm(strText) != IDOK)
+    if (!ConfirmAndDelete(strText, [&] { return m_pData->DeleteP2PHistory(id); }))
         return false;
-    if (!m_pData->DeleteP2PHistory(id)) {
-        TellRefused(m_hWnd);
-        return false;
-    }
-    DeleteSubtree(h);
+    DeleteSubtree(pNode->m_hItem);
     ::SendMessageW(GetParent(), WM_SK_PERSONS_CHANGED, 0, 1);
     return true;
 }
@@ -462,12 +461,9 @@ bool CLeftTreeView::DeleteAllPersons()
 {
     if (m_hPersonsRoot == nullptr || m_pData == nullptr)
         return false;
-    if (Confirm(ResString(IDS_SK_ASK_DELETE_ALL_PERSONS)) != IDOK)
+    if (!ConfirmAndDelete(ResString(IDS_SK_ASK_DELETE_ALL_PERSONS),
+                          [&] { return m_pData->DeleteAllP2PHistory(); }))
         return false;
-    if (!m_pData->DeleteAllP2PHistory()) {
-        TellRefused(m_hWnd);
-        return false;
-    }
     // One selection notice at most: the root is selected before its children go, with redraw off.
     SetRedraw(FALSE);
     SelectItem(m_hPersonsRoot);
@@ -480,70 +476,54 @@ bool CLeftTreeView::DeleteAllPersons()
 
 bool CLeftTreeView::DeleteAllSms()
 {
-    if (m_pData == nullptr)
+    if (m_pData == nullptr || !ConfirmAndDelete(ResString(IDS_SK_ASK_DELETE_ALL_SMS),
+                                                [&] { return m_pData->DeleteAllSms(); }))
         return false;
-    if (Confirm(ResString(IDS_SK_ASK_DELETE_ALL_SMS)) != IDOK)
-        return false;
-    if (!m_pData->DeleteAllSms()) {
-        TellRefused(m_hWnd);
-        return false;
-    }
     ::SendMessageW(GetParent(), WM_SK_SMS_CHANGED, 0, 0);
     return true;
 }
 
 bool CLeftTreeView::DeleteSelectedMeetingDate()
 {
-    HTREEITEM h = GetSelectedItem();
-    CLeftTreeItem* pNode = NodeOf(h);
-    if (pNode == nullptr || pNode->m_nKind != kNodeMeetDate || m_pData == nullptr)
+    const auto* pNode = static_cast<const CMeetDateItem*>(SelectedNodeOf(kNodeMeetDate));
+    if (pNode == nullptr || pNode->m_nDay == 0)
         return false;
-    const int nDay = static_cast<CMeetDateItem*>(pNode)->m_nDay;
-    if (nDay == 0)
-        return false;
+    const int nDay = pNode->m_nDay;
     CStringW strText;
-    strText.Format(ResString(IDS_SK_ASK_DELETE_MEETING_DAY), GetItemText(h).Left(256).GetString());
-    if (Confirm(strText) != IDOK)
+    strText.Format(ResString(IDS_SK_ASK_DELETE_MEETING_DAY),
+                   GetItemText(pNode->m_hItem).Left(256).GetString());
+    if (!ConfirmAndDelete(strText, [&] { return m_pData->DeleteMeetingsOfDay(BX_DateEx(nDay)); }))
         return false;
-    if (!m_pData->DeleteMeetingsOfDay(BX_DateEx(nDay))) {
-        TellRefused(m_hWnd);
-        return false;
-    }
-    DeleteSubtree(h);
+    DeleteSubtree(pNode->m_hItem);
     return true;
 }
 
 bool CLeftTreeView::DeleteAllMeetings()
 {
-    if (m_hMeetingsRoot == nullptr || m_pData == nullptr)
+    if (m_hMeetingsRoot == nullptr || m_pData == nullptr ||
+        !ConfirmAndDelete(ResString(IDS_SK_ASK_DELETE_ALL_MEETINGS),
+                          [&] { return m_pData->DeleteAllMeetings(); }))
         return false;
-    if (Confirm(ResString(IDS_SK_ASK_DELETE_ALL_MEETINGS)) != IDOK)
-        return false;
-    if (!m_pData->DeleteAllMeetings()) {
-        TellRefused(m_hWnd);
-        return false;
-    }
     DeleteChildren(m_hMeetingsRoot);
     return true;
 }
 
 bool CLeftTreeView::DeleteSelectedGroup(int& nGroup, bool& bDayEmptied)
 {
-    if (m_hGroupsRoot == nullptr || m_pData == nullptr)
+    if (m_hGroupsRoot == nullptr)
         return false;
-    HTREEITEM h = GetSelectedItem();
-    CLeftTreeItem* pNode = NodeOf(h);
-    if (pNode == nullptr || pNode->m_nKind != kNodeGroup)
+    const auto* pNode = static_cast<const CGroupItem*>(SelectedNodeOf(kNodeGroup));
+    if (pNode == nullptr)
         return false;
-    if (Confirm(ResString(IDS_SK_ASK_DELETE_GROUP)) != IDOK)
+    const HTREEITEM h = pNode->m_hItem;
+    // The groups root itself is asked about too, then refused.
+    if (!ConfirmAndDelete(ResString(IDS_SK_ASK_DELETE_GROUP),
+                          [&] {
+                              nGroup = pNode->m_nGroup;
+                              return nGroup == -1 || m_pData->DeleteGroup(nGroup, bDayEmptied);
+                          }) ||
+        nGroup == -1)
         return false;
-    nGroup = static_cast<CGroupItem*>(pNode)->m_nGroup;
-    if (nGroup == -1)
-        return false;
-    if (!m_pData->DeleteGroup(nGroup, bDayEmptied)) {
-        TellRefused(m_hWnd);
-        return false;
-    }
     DeleteSubtree(h);
     if (HTREEITEM hFirst = GetChildItem(m_hGroupsRoot))
         SelectItem(hFirst);
@@ -552,14 +532,10 @@ bool CLeftTreeView::DeleteSelectedGroup(int& nGroup, bool& bDayEmptied)
 
 bool CLeftTreeView::DeleteAllGroups()
 {
-    if (m_hGroupsRoot == nullptr || m_pData == nullptr)
+    if (m_hGroupsRoot == nullptr || m_pData == nullptr ||
+        !ConfirmAndDelete(ResString(IDS_SK_ASK_DELETE_ALL_GROUPS),
+                          [&] { return m_pData->DeleteAllGroups(); }))
         return false;
-    if (Confirm(ResString(IDS_SK_ASK_DELETE_ALL_GROUPS)) != IDOK)
-        return false;
-    if (!m_pData->DeleteAllGroups()) {
-        TellRefused(m_hWnd);
-        return false;
-    }
     DeleteChildren(m_hGroupsRoot);
     return true;
 }
@@ -568,9 +544,11 @@ bool CLeftTreeView::DeleteAllGroups()
 
 namespace {
 
-CStringW OwnerIdText(CScrollkeepData& data)
+CStringW OwnerFileName(CScrollkeepData& data)
 {
-    return data.m_ownerId.FormatW();
+    CStringW strName;
+    strName.Format(L"%s.txt", data.m_ownerId.FormatW().GetString());
+    return strName;
 }
 
 // The header of the "all" exports: string 10000 with the owner's alias, when the owner is known.
@@ -584,60 +562,86 @@ bool WriteOwnerHeader(CScrollkeepData& data, FILE* pFile)
     return TextExport::Write(pFile, strHeader);
 }
 
+// Every person's (or every group's) whole history, each by the store's writer.
+bool WritePersons(CScrollkeepData& data, FILE* pFile, const CUserID* pOnly)
+{
+    auto writeOne = [&](const CUserID& id) {
+        BX_List<CP2PMsgRecord> list;
+        return !data.LoadP2PDay(list, id, 0) || data.ExportP2PText(id, pFile, list);
+    };
+    if (pOnly != nullptr)
+        return writeOne(*pOnly);
+    bool bOk = WriteOwnerHeader(data, pFile);
+    POSITION pos = data.m_mapPeers.GetStartPosition();
+    while (pos != nullptr && bOk) {
+        CUserID id;
+        CAliasInfo info;
+        data.m_mapPeers.GetNextAssoc(pos, id, info);
+        if (info.m_bHaveP2P != 0)
+            bOk = writeOne(id);
+    }
+    return bOk;
+}
+
+bool WriteGroups(CScrollkeepData& data, FILE* pFile, const int* pOnly)
+{
+    auto writeOne = [&](int nGroup) {
+        BX_List<CConvMsgRecord> list;
+        data.LoadGroupDay(list, nGroup, 0);
+        return data.ExportGroupText(nGroup, pFile, list);
+    };
+    if (pOnly != nullptr)
+        return writeOne(*pOnly);
+    bool bOk = WriteOwnerHeader(data, pFile);
+    POSITION pos = data.m_mapGroups.GetStartPosition();
+    while (pos != nullptr && bOk) {
+        UINT nGroup = 0;
+        CGroupInfo* pInfo = nullptr;
+        data.m_mapGroups.GetNextAssoc(pos, nGroup, pInfo);
+        bOk = writeOne(static_cast<int>(nGroup));
+    }
+    return bOk;
+}
+
+// The meetings of one day (nDay) or all of them (0, after the header).
+bool WriteMeetings(CScrollkeepData& data, FILE* pFile, int nDay)
+{
+    bool bOk = nDay != 0 || WriteOwnerHeader(data, pFile);
+    for (int i = 0; i < data.m_arrMeetings.GetSize() && bOk; ++i) {
+        const CMeetRecord& meeting = data.m_arrMeetings[i];
+        if (nDay == 0 || meeting.m_dtStart.m_nDays == nDay)
+            bOk = data.ExportMeetingText(pFile, meeting);
+    }
+    return bOk;
+}
+
 }  // namespace
+
+void CLeftTreeView::Export(const wchar_t* pszName, UINT nDoneID, bool bAnything,
+                           const std::function<bool(FILE*)>& write)
+{
+    ExportTxtFile(m_hWnd, m_hWnd, pszName, nullptr, nDoneID,
+                  bAnything ? TxtExportWriter(write) : TxtExportWriter());
+}
 
 void CLeftTreeView::ExportSelectedPerson()
 {
-    const CLeftTreeItem* pNode = NodeOf(GetSelectedItem());
-    if (pNode == nullptr || pNode->m_nKind != kNodePerson || m_pData == nullptr)
+    const auto* pNode = static_cast<const CPersonItem*>(SelectedNodeOf(kNodePerson));
+    if (pNode == nullptr || !pNode->m_id.IsValid())
         return;
-    const CUserID id = static_cast<const CPersonItem*>(pNode)->m_id;
-    if (!id.IsValid())
-        return;
+    const CUserID id = pNode->m_id;
     CStringW strName;
     strName.Format(L"%s.txt", id.FormatW().GetString());
-    CStringW strPath;
-    if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
-        return;
-    CTxtExportFile file;
-    if (!file.Open(strPath, m_hWnd))
-        return;
-    BX_List<CP2PMsgRecord> list;
-    bool bOk = true;
-    if (m_pData->LoadP2PDay(list, id, 0))
-        bOk = m_pData->ExportP2PText(id, file.Get(), list);
-    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_EXPORT_DONE);
+    Export(strName, IDS_SK_EXPORT_DONE, true,
+           [&](FILE* pFile) { return WritePersons(*m_pData, pFile, &id); });
 }
 
 void CLeftTreeView::ExportAllPersons()
 {
     if (m_pData == nullptr)
         return;
-    CStringW strName;
-    strName.Format(L"%s.txt", OwnerIdText(*m_pData).GetString());
-    CStringW strPath;
-    if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
-        return;
-    CTxtExportFile file;
-    if (!file.Open(strPath, m_hWnd))
-        return;
-    if (m_pData->m_mapPeers.IsEmpty()) {
-        file.Finish();
-        return;
-    }
-    bool bOk = WriteOwnerHeader(*m_pData, file.Get());
-    POSITION pos = m_pData->m_mapPeers.GetStartPosition();
-    while (pos != nullptr && bOk) {
-        CUserID id;
-        CAliasInfo info;
-        m_pData->m_mapPeers.GetNextAssoc(pos, id, info);
-        if (info.m_bHaveP2P == 0)
-            continue;
-        BX_List<CP2PMsgRecord> list;
-        if (m_pData->LoadP2PDay(list, id, 0))
-            bOk = m_pData->ExportP2PText(id, file.Get(), list);
-    }
-    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_EXPORT_DONE);
+    Export(OwnerFileName(*m_pData), IDS_SK_EXPORT_DONE, !m_pData->m_mapPeers.IsEmpty(),
+           [&](FILE* pFile) { return WritePersons(*m_pData, pFile, nullptr); });
 }
 
 void CLeftTreeView::ExportSms()
@@ -646,118 +650,55 @@ void CLeftTreeView::ExportSms()
         return;
     CStringW strName;
     strName.Format(
-        L"%s(%s).txt", OwnerIdText(*m_pData).GetString(),
+        L"%s(%s).txt", m_pData->m_ownerId.FormatW().GetString(),
         TextExport::SafeFileNamePart(ResString(IDS_SK_SMS_FILE_NAME), L"sms").GetString());
-    CStringW strPath;
-    if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
-        return;
-    CTxtExportFile file;
-    if (!file.Open(strPath, m_hWnd))
-        return;
-    const bool bOk = m_pData->ExportAllSmsText(file.Get());
-    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_SMS_EXPORT_DONE);
+    Export(strName, IDS_SK_SMS_EXPORT_DONE, true,
+           [&](FILE* pFile) { return m_pData->ExportAllSmsText(pFile); });
 }
 
 void CLeftTreeView::ExportMeetingsOfDate()
 {
-    const CLeftTreeItem* pNode = NodeOf(GetSelectedItem());
-    if (pNode == nullptr || pNode->m_nKind != kNodeMeetDate || m_pData == nullptr)
+    const auto* pNode = static_cast<const CMeetDateItem*>(SelectedNodeOf(kNodeMeetDate));
+    if (pNode == nullptr || pNode->m_nDay == 0)
         return;
-    const int nDay = static_cast<const CMeetDateItem*>(pNode)->m_nDay;
-    if (nDay == 0)
-        return;
+    const int nDay = pNode->m_nDay;
     CStringW strName;
     m_pData->MakeMeetingExportName(strName, nDay);
-    CStringW strPath;
-    if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
-        return;
-    CTxtExportFile file;
-    if (!file.Open(strPath, m_hWnd))
-        return;
-    bool bOk = true;
-    for (int i = 0; i < m_pData->m_arrMeetings.GetSize() && bOk; ++i) {
-        const CMeetRecord& meeting = m_pData->m_arrMeetings[i];
-        if (meeting.m_dtStart.m_nDays == nDay)
-            bOk = m_pData->ExportMeetingText(file.Get(), meeting);
-    }
-    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_MEETING_EXPORT_DONE);
+    Export(strName, IDS_SK_MEETING_EXPORT_DONE, true,
+           [&](FILE* pFile) { return WriteMeetings(*m_pData, pFile, nDay); });
 }
 
 void CLeftTreeView::ExportAllMeetings()
 {
     if (m_pData == nullptr)
         return;
-    CStringW strName;
-    strName.Format(L"%s.txt", OwnerIdText(*m_pData).GetString());
-    CStringW strPath;
-    if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
-        return;
-    CTxtExportFile file;
-    if (!file.Open(strPath, m_hWnd))
-        return;
-    if (m_pData->m_arrMeetings.GetSize() == 0) {
-        file.Finish();
-        return;
-    }
-    bool bOk = WriteOwnerHeader(*m_pData, file.Get());
-    for (int i = 0; i < m_pData->m_arrMeetings.GetSize() && bOk; ++i)
-        bOk = m_pData->ExportMeetingText(file.Get(), m_pData->m_arrMeetings[i]);
-    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_MEETING_EXPORT_DONE);
+    Export(OwnerFileName(*m_pData), IDS_SK_MEETING_EXPORT_DONE,
+           m_pData->m_arrMeetings.GetSize() != 0,
+           [&](FILE* pFile) { return WriteMeetings(*m_pData, pFile, 0); });
 }
 
 void CLeftTreeView::ExportSelectedGroup()
 {
-    const CLeftTreeItem* pNode = NodeOf(GetSelectedItem());
-    if (pNode == nullptr || pNode->m_nKind != kNodeGroup || m_pData == nullptr)
+    const auto* pNode = static_cast<const CGroupItem*>(SelectedNodeOf(kNodeGroup));
+    if (pNode == nullptr || pNode->m_nGroup == -1)
         return;
-    const int nGroup = static_cast<const CGroupItem*>(pNode)->m_nGroup;
-    if (nGroup == -1)
-        return;
+    const int nGroup = pNode->m_nGroup;
     CStringW strNumber;
     strNumber.Format(L"%d", nGroup);
     CStringW strName;
     strName.Format(
         L"%s(%d).txt",
         TextExport::SafeFileNamePart(m_pData->GetGroupName(nGroup), strNumber).GetString(), nGroup);
-    CStringW strPath;
-    if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
-        return;
-    CTxtExportFile file;
-    if (!file.Open(strPath, m_hWnd))
-        return;
-    BX_List<CConvMsgRecord> list;
-    m_pData->LoadGroupDay(list, nGroup, 0);
-    const bool bOk = m_pData->ExportGroupText(nGroup, file.Get(), list);
-    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_GROUP_EXPORT_DONE);
+    Export(strName, IDS_SK_GROUP_EXPORT_DONE, true,
+           [&](FILE* pFile) { return WriteGroups(*m_pData, pFile, &nGroup); });
 }
 
 void CLeftTreeView::ExportAllGroups()
 {
     if (m_pData == nullptr)
         return;
-    CStringW strName;
-    strName.Format(L"%s.txt", OwnerIdText(*m_pData).GetString());
-    CStringW strPath;
-    if (!ChooseTxtExportPath(m_hWnd, strName, nullptr, strPath))
-        return;
-    CTxtExportFile file;
-    if (!file.Open(strPath, m_hWnd))
-        return;
-    if (m_pData->m_mapGroups.IsEmpty()) {
-        file.Finish();
-        return;
-    }
-    bool bOk = WriteOwnerHeader(*m_pData, file.Get());
-    POSITION pos = m_pData->m_mapGroups.GetStartPosition();
-    while (pos != nullptr && bOk) {
-        UINT nGroup = 0;
-        CGroupInfo* pInfo = nullptr;
-        m_pData->m_mapGroups.GetNextAssoc(pos, nGroup, pInfo);
-        BX_List<CConvMsgRecord> list;
-        m_pData->LoadGroupDay(list, static_cast<int>(nGroup), 0);
-        bOk = m_pData->ExportGroupText(static_cast<int>(nGroup), file.Get(), list);
-    }
-    ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_GROUP_EXPORT_DONE);
+    Export(OwnerFileName(*m_pData), IDS_SK_GROUP_EXPORT_DONE, !m_pData->m_mapGroups.IsEmpty(),
+           [&](FILE* pFile) { return WriteGroups(*m_pData, pFile, nullptr); });
 }
 
 void CLeftTreeView::ReloadPersons()
@@ -884,11 +825,25 @@ LRESULT CLeftTreeView::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, BOOL& bHan
             return 0;
         }
         case NM_CUSTOMDRAW:
-            return CDRF_DODEFAULT;
+            return OnCustomDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(lParam));
         default:
             bHandled = FALSE;
             return 0;
     }
+}
+
+LRESULT CLeftTreeView::OnCustomDraw(NMTVCUSTOMDRAW* pDraw) const
+{
+    if (pDraw->nmcd.dwDrawStage == CDDS_PREPAINT)
+        return CDRF_NOTIFYITEMDRAW;
+    // The tree seldom has the focus while the user reads a pane, and the system's unfocused
+    // selection is barely visible: the selected node keeps the lists' selection colours.
+    if (pDraw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT &&
+        (pDraw->nmcd.uItemState & CDIS_SELECTED) != 0 && ::GetFocus() != m_hWnd) {
+        pDraw->clrText = kListSelectedText;
+        pDraw->clrTextBk = kListSelectedFill;
+    }
+    return CDRF_DODEFAULT;
 }
 
 LRESULT CLeftTreeView::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)

@@ -15,6 +15,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
+#include <functional>
+
 #include "BX_DateTimeEx.h"
 #include "LeftTreeItems.h"
 #include "UserID.h"
@@ -107,13 +110,24 @@ private:
     LRESULT OnReflectedNotify(UINT, WPARAM, LPARAM lParam, BOOL& bHandled);
     LRESULT OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled);
+    LRESULT OnCustomDraw(NMTVCUSTOMDRAW* pDraw) const;
     void OnSelChanged();
     void BuildRoots();
     void AddPersonNodes();
     void AddMeetingsAndGroups();
     void DeleteAllNodes();
     HTREEITEM FindChild(HTREEITEM hRoot, int nKind, const CUserID& id, int nValue) const;
-    int Confirm(const wchar_t* pszText) const;
+    bool SelectChild(HTREEITEM hRoot, int nKind, const CUserID& id, int nValue, int nSelectedKind);
+    // The selected node when it is of that kind and the tree has a store, else null.
+    CLeftTreeItem* SelectedNodeOf(int nKind) const;
+    // Asks with the question (OK, Cancel); on OK runs the store's delete. False on Cancel and when
+    // the store refused (the user is told then).
+    bool ConfirmAndDelete(const wchar_t* pszQuestion,
+                          const std::function<bool()>& deleteInStore) const;
+    // The text export of a node menu: the proposed name, the done text, whether there is anything
+    // to write (else the file stays empty and no box shows), the writer.
+    void Export(const wchar_t* pszName, UINT nDoneID, bool bAnything,
+                const std::function<bool(FILE*)>& write);
 
     CScrollkeepData* m_pData = nullptr;
     bool m_bEnabled = false;

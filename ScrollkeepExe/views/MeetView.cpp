@@ -1,6 +1,7 @@
 // CMeetView, its meeting list and its detail view.
 #include "MeetView.h"
 
+#include "ConvPaneParts.h"
 #include "TxtFileDialog.h"
 #include "ListCellPaint.h"
 #include "ScrollkeepData.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-enum : int { kMinPane = 150, kBarEdge = 2, kPageMode = 7 };
+enum : int { kPageMode = 7 };
 
 }  // namespace
 
@@ -23,42 +24,15 @@ CMeetListCtrl::~CMeetListCtrl()
 
 void CMeetListCtrl::Init()
 {
-    SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                LVS_EX_UNDERLINEHOT | LVS_EX_ONECLICKACTIVATE | LVS_EX_FULLROWSELECT |
-                    LVS_EX_GRIDLINES);
-    if (m_images.m_hImageList == nullptr && m_images.Create(16, 16, ILC_COLOR | ILC_MASK, 1, 1)) {
-        HICON hIcon = ::LoadIconW(WinKit::GetResourceInstance(), MAKEINTRESOURCEW(IDI_SK_MEETING));
-        if (hIcon != nullptr) {
-            m_images.AddIcon(hIcon);
-            ::DestroyIcon(hIcon);
-        }
-        SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(HIMAGELIST(m_images)));
-    }
-    const UINT texts[] = {IDS_SK_COLUMN_INITIATOR, IDS_SK_COLUMN_START, IDS_SK_COLUMN_ATTENDEES};
-    for (int i = 0; i < 3; ++i) {
-        CStringW strText;
-        strText.LoadString(texts[i]);
-        LVCOLUMNW col{};
-        col.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
-        col.fmt = LVCFMT_LEFT;
-        col.cx = 200;
-        col.pszText = const_cast<wchar_t*>(strText.GetString());
-        SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
-    }
-    HWND hHeader = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER, 0, 0));
-    if (hHeader != nullptr && m_header.m_hWnd == nullptr && m_header.SubclassWindow(hHeader)) {
-        m_header.SetBitmap(IDB_SK_HEADER);
-    }
+    const ListColumn columns[] = {{IDS_SK_COLUMN_INITIATOR, LVCFMT_LEFT, 200},
+                                  {IDS_SK_COLUMN_START, LVCFMT_LEFT, 200},
+                                  {IDS_SK_COLUMN_ATTENDEES, LVCFMT_LEFT, 200}};
+    SetUpPaneList(m_hWnd, columns, 3, &m_header, false, &m_images, IDI_SK_MEETING);
 }
 
 void CMeetListCtrl::SelectRow(int nRow)
 {
-    LVITEMW item{};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    if (SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(nRow), reinterpret_cast<LPARAM>(&item))) {
-        SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(nRow), FALSE);
-    }
+    SelectListRow(m_hWnd, nRow);
 }
 
 int CMeetListCtrl::RowToMeeting(int nRow) const
@@ -72,15 +46,13 @@ int CMeetListCtrl::RowToMeeting(int nRow) const
 
 int CMeetListCtrl::GetSelectedMeeting() const
 {
-    int nRow = static_cast<int>(
-        SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    int nRow = SelectedListRow(m_hWnd);
     return nRow < 0 ? -1 : RowToMeeting(nRow);
 }
 
 LRESULT CMeetListCtrl::SendToPane(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    HWND hPane = ::GetParent(::GetParent(m_hWnd));
-    return hPane != nullptr ? ::SendMessageW(hPane, uMsg, wParam, lParam) : 0;
+    return SendToListPane(m_hWnd, uMsg, wParam, lParam);
 }
 
 bool CMeetListCtrl::Fill(const BX_DateEx* pDate, bool bForce)
@@ -232,8 +204,7 @@ LRESULT CMeetListCtrl::OnGetDispInfo(int, LPNMHDR pnmh, BOOL&)
         default:
             break;
         }
-        wcsncpy(item.pszText, strText, static_cast<size_t>(item.cchTextMax - 1));
-        item.pszText[item.cchTextMax - 1] = L'\0';
+        CopyCellText(item, strText);
     }
     return 0;
 }
@@ -258,25 +229,7 @@ LRESULT CMeetListCtrl::OnItemChanged(int, LPNMHDR pnmh, BOOL&)
 
 LRESULT CMeetListCtrl::OnRClick(int, LPNMHDR, BOOL&)
 {
-    POINT pt{};
-    ::GetCursorPos(&pt);
-    LVHITTESTINFO hit{};
-    hit.pt = pt;
-    ::ScreenToClient(m_hWnd, &hit.pt);
-    SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-    if (hit.iItem < 0) {
-        return 0;
-    }
-    SelectRow(hit.iItem);
-    HMENU hMenu = ::LoadMenuW(WinKit::GetResourceInstance(), MAKEINTRESOURCEW(IDR_SK_LIST_MENU));
-    if (hMenu != nullptr) {
-        HMENU hSub = ::GetSubMenu(hMenu, 1);
-        if (hSub != nullptr) {
-            WinKit::UiSeam().ShowPopupMenu(hSub, TPM_RIGHTBUTTON, pt.x, pt.y, m_hWnd);
-        }
-        ::DestroyMenu(hMenu);
-    }
-    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    ShowListRowMenu(m_hWnd, 1);
     return 0;
 }
 
@@ -296,11 +249,7 @@ void CMeetDetailView::SetStore(CScrollkeepData* pData)
 
 LRESULT CMeetDetailView::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
 {
-    RECT rc{0, 0, 0, 0};
-    m_attendees.Create(m_hWnd, &rc, nullptr,
-                       WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER,
-                       WS_EX_STATICEDGE);
-    m_host.Create(m_hWnd, &rc, nullptr, WS_CHILD | WS_VISIBLE, 0);
+    CreateDetailChildren(m_hWnd, m_attendees, m_host);
     return 1;
 }
 
@@ -324,12 +273,7 @@ void CMeetDetailView::ShowAttendees(const CMeetRecord& meeting)
 
 void CMeetDetailView::Clear()
 {
-    if (m_host.GetView().IsWindow()) {
-        m_host.GetView().ClearAll();
-    }
-    if (m_attendees.IsWindow()) {
-        m_attendees.SendMessage(LVM_DELETEALLITEMS, 0, 0);
-    }
+    ClearDetail(m_host, m_attendees.m_hWnd);
 }
 
 // ---- CMeetView -------------------------------------------------------------------------------
@@ -344,13 +288,7 @@ void CMeetView::SetStore(CScrollkeepData* pData)
 LRESULT CMeetView::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
 {
     DefWindowProc(uMsg, wParam, lParam);
-    RECT rc{};
-    GetClientRect(&rc);
-    m_splitter.Create(m_hWnd, &rc, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0);
-    m_splitter.SetMinPaneSize(kMinPane);
-    m_splitter.SetBarEdge(kBarEdge);
-    m_splitter.SetFullDrag(false);
-    m_splitter.SetSplitterExtendedStyle(WinKit::SPLIT_PROPORTIONAL);
+    CreatePaneSplitter(m_splitter, m_hWnd);
     RECT rcZero{0, 0, 0, 0};
     m_list.Create(m_splitter.m_hWnd, &rcZero, nullptr,
                   WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDATA |
@@ -358,18 +296,13 @@ LRESULT CMeetView::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
                   WS_EX_STATICEDGE);
     m_detail.Create(m_splitter.m_hWnd, &rcZero, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
                     0);
-    m_splitter.SetSplitterPanes(m_list.m_hWnd, m_detail.m_hWnd);
-    m_splitter.SetSplitterPos(kMinPane);
-    m_detail.GetHost().SetPageMode(kPageMode);
+    PlacePaneSplitter(m_splitter, m_list.m_hWnd, m_detail.m_hWnd, m_detail.GetHost(), kPageMode);
     return 0;
 }
 
 LRESULT CMeetView::OnSize(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
-    if (m_splitter.IsWindow()) {
-        m_splitter.SetWindowPos(nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
-                                SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    SizePaneSplitter(m_splitter, lParam);
     return 0;
 }
 
@@ -418,11 +351,11 @@ LRESULT CMeetView::OnSelectMeeting(UINT, WPARAM wParam, LPARAM, BOOL&)
 
 LRESULT CMeetView::OnPageChange(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
-    const PageState* pState = reinterpret_cast<const PageState*>(wParam);
-    if (pState == nullptr || pState->nCurPage == m_query.m_nCurPage) {
+    const int nPage = TakePageRequest(wParam, m_query.m_nCurPage);
+    if (nPage == 0) {
         return 0;
     }
-    m_query.m_nCurPage = pState->nCurPage;
+    m_query.m_nCurPage = nPage;
     ShowMeetingPage();
     return 1;
 }
@@ -432,40 +365,12 @@ int CMeetView::ShowMeetingPage()
     if (m_pData == nullptr) {
         return 0;
     }
-    BX_List<CConvMsgRecord> records;
-    int n = m_pData->LoadMeetingPage(records, m_query);
-    CMsgViewHost& host = m_detail.GetHost();
-    PageState state = host.GetPageState();
-    if (n == -1 && !m_bSelectionRender) {
-        host.SetPageState(state);
-        return 0;
-    }
-    host.SetRedraw(FALSE);
-    host.GetView().ClearAll();
-    CHeaderStrings texts;
-    texts.strSays.LoadString(IDS_SK_HEADER_SAID);
-    texts.strTo.LoadString(IDS_SK_HEADER_TO);
-    texts.strSelf.LoadString(IDS_SK_SYSTEM_MESSAGE);
-    CScrollkeepData* pData = m_pData;
-    AliasLookup alias = [pData](const CUserID& id) { return pData->GetAlias(id); };
-    POSITION pos = records.GetTailPosition();
-    while (pos != nullptr) {
-        const CConvMsgRecord& rec = records.GetPrev(pos);
-        CMessageRuns runs;
-        BuildMessageRuns(rec, texts, alias, runs);
-        host.AppendText(runs.strHeader, 180, runs.crHeader, 400);
-        host.AppendText(runs.strBody, 180, runs.crBody, 400);
-    }
-    host.SetRedraw(TRUE);
-    ::RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    if (n <= 0) {
-        host.ResetPageBar(kPageMode);
-        return 0;
-    }
-    if (ApplyPageLoad(state, n, m_query.m_nRowCount, m_query.m_nCurPage, m_query.m_nPageCount)) {
-        host.SetPageState(state);
-    }
-    return n;
+    return ShowConvPage(
+        *m_pData, m_detail.GetHost(), kPageMode, m_bSelectionRender,
+        [this](BX_List<CConvMsgRecord>& records) {
+            return m_pData->LoadMeetingPage(records, m_query);
+        },
+        m_query.m_nRowCount, m_query.m_nCurPage, m_query.m_nPageCount);
 }
 
 LRESULT CMeetView::OnDeleteMeeting(UINT, WPARAM wParam, LPARAM, BOOL&)
@@ -498,15 +403,9 @@ LRESULT CMeetView::OnExportMeeting(UINT, WPARAM wParam, LPARAM, BOOL&)
         return 0;
     }
     const CMeetRecord& meeting = m_pData->m_arrMeetings[static_cast<int>(wParam)];
-    CStringW strPath;
-    if (!ChooseTxtExportPath(::GetActiveWindow(), MakeMeetingExportName(meeting), nullptr,
-                             strPath)) {
-        return 0;
-    }
-    CTxtExportFile file;
-    if (file.Open(strPath, m_hWnd)) {
-        bool bOk = m_pData->ExportMeetingText(file.Get(), meeting);
-        ReportExportResult(m_hWnd, file.Finish(bOk), IDS_SK_MEETING_EXPORT_DONE);
-    }
-    return 1;
+    const bool bAccepted = ExportTxtFile(
+        ::GetActiveWindow(), m_hWnd, MakeMeetingExportName(meeting), nullptr,
+        IDS_SK_MEETING_EXPORT_DONE,
+        [this, &meeting](FILE* pFile) { return m_pData->ExportMeetingText(pFile, meeting); });
+    return bAccepted ? 1 : 0;
 }

@@ -20,6 +20,17 @@ LRESULT CMsgViewHost::OnSize(UINT, WPARAM, LPARAM, BOOL&)
     return 0;
 }
 
+LRESULT CMsgViewHost::OnSetRedraw(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    if (m_view.IsWindow()) {
+        if (wParam == FALSE)
+            m_view.BeginAppend();
+        else
+            m_view.EndAppend();
+    }
+    return DefWindowProc(uMsg, wParam, lParam);
+}
+
 void CMsgViewHost::Layout()
 {
     RECT rc{};

@@ -37,12 +37,16 @@ public:
     BEGIN_MSG_MAP(CMsgViewHost)
     MESSAGE_HANDLER(WM_CREATE, OnCreate)
     MESSAGE_HANDLER(WM_SIZE, OnSize)
+    MESSAGE_HANDLER(WM_SETREDRAW, OnSetRedraw)
     REFLECT_NOTIFICATIONS()
     END_MSG_MAP()
 
 private:
     LRESULT OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    // Panes turn the host's drawing off around a page: meanwhile its runs go into the view as one
+    // batch (CMsgRichEdit::BeginAppend), which ends when the drawing is turned on again.
+    LRESULT OnSetRedraw(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     void Layout();
 
     CHistoryRichView m_view;

@@ -630,6 +630,7 @@ void CP2PHistoryView::ClearMessages(bool bRedraw)
     CHistoryRichView& view = m_pHost->GetView();
     view.SetRedraw(FALSE);
     view.ClearAll();
+    view.BeginAppend();
     if (bRedraw)
         EndAppend();
 }
@@ -647,6 +648,7 @@ void CP2PHistoryView::EndAppend()
     if (m_pHost == nullptr || !m_pHost->GetView().IsWindow())
         return;
     CHistoryRichView& view = m_pHost->GetView();
+    view.EndAppend();
     view.SetRedraw(TRUE);
     ::RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }

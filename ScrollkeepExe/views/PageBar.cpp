@@ -1,5 +1,7 @@
 #include "PageBar.h"
 
+#include <algorithm>
+
 #include "DialogBackground.h"
 #include "ViewerMessages.h"
 #include "WinKit/ImageList.h"
@@ -32,6 +34,9 @@ CPageBar::~CPageBar() = default;
 
 LRESULT CPageBar::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
+    // The labels draw no background and the buttons' pictures have transparent parts: the bar
+    // paints its picture under them too, or they would be drawn over what the screen held before.
+    ModifyStyle(WS_CLIPCHILDREN, 0);
     for (int i = 0; i < 4; ++i) {
         CSkinBitmapButton& btn = m_btnPages[i];
         RECT rc = {0, 0, 16, 16};
@@ -95,10 +100,21 @@ void CPageBar::SetPageState(const PageState& state)
     CStringW strCount;
     strCount.Format(ResString(kPageCountString), state.nTotalPages);
     if (m_lblCount.IsWindow()) {
-        m_lblCount.SetLabelText(strCount);
-        m_lblCount.Invalidate();
+        m_lblCount.m_strText = strCount;
+        RECT rc;
+        m_lblCount.GetClientRect(&rc);
+        if (m_lblCount.GetTextWidth() > rc.right)
+            LayOut();
     }
-    Invalidate();
+    RepaintAll();
+}
+
+void CPageBar::RepaintAll()
+{
+    // The whole bar with every control on it, background first, as a full repaint draws it:
+    // a control repainted alone would keep what it showed before under its transparent parts.
+    if (IsWindow())
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void CPageBar::EnableButtons(bool bEnable)
@@ -107,6 +123,7 @@ void CPageBar::EnableButtons(bool bEnable)
         if (btn.IsWindow())
             btn.EnableWindow(bEnable ? TRUE : FALSE);
     }
+    RepaintAll();
 }
 
 HWND CPageBar::GetTargetWindow() const
@@ -124,7 +141,6 @@ void CPageBar::GotoPage(int n)
     if (!IsPageRequestValid(m_state, n))
         return;
     EnableButtons(false);
-    Invalidate();
     HWND hTarget = GetTargetWindow();
     m_state.nCurPage = n;
     if (hTarget != nullptr)
@@ -166,6 +182,12 @@ LRESULT CPageBar::OnEditChar(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
 
 LRESULT CPageBar::OnSize(UINT, WPARAM, LPARAM, BOOL&)
 {
+    LayOut();
+    return 0;
+}
+
+void CPageBar::LayOut()
+{
     RECT rc;
     GetClientRect(&rc);
     const int W = rc.right - rc.left;
@@ -176,18 +198,22 @@ LRESULT CPageBar::OnSize(UINT, WPARAM, LPARAM, BOOL&)
         int x;
         int cx;
     };
+    // Each label is at least as wide as its text in its own font: the widths of the layout are
+    // too narrow for some languages' words.
+    const int cxCount = std::max(49, m_lblCount.IsWindow() ? m_lblCount.GetTextWidth() : 0);
+    const int cxBefore = std::max(m_nLanguage == 2 ? 25 : 18,
+                                  m_lblBefore.IsWindow() ? m_lblBefore.GetTextWidth() : 0);
     const int xLast = W - 10 - 16;
     const int xNext = xLast - 8 - 16;
-    const int xCount = xNext - 6 - 49;
+    const int xCount = xNext - 6 - cxCount;
     const int xEdit = xCount - 2 - 29;
-    const int cxBefore = m_nLanguage == 2 ? 25 : 18;
     const int xBefore = xEdit - 3 - cxBefore;
     const int xPrev = xBefore - 3 - 16;
     const int xFirst = xPrev - 8 - 16;
     const Place places[] = {
         {207, xLast, 16},
         {206, xNext, 16},
-        {kLabelCountID, xCount, 49},
+        {kLabelCountID, xCount, cxCount},
         {kPageEditID, xEdit, 29},
         {kLabelBeforeID, xBefore, cxBefore},
         {205, xPrev, 16},
@@ -202,5 +228,4 @@ LRESULT CPageBar::OnSize(UINT, WPARAM, LPARAM, BOOL&)
     }
     if (hDwp != nullptr)
         ::EndDeferWindowPos(hDwp);
-    return 0;
 }

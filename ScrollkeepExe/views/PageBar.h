@@ -30,6 +30,9 @@ public:
     // The language index that decides the width of the label before the page edit (2: wider).
     void SetLanguage(int nLanguage) { m_nLanguage = nLanguage; }
 
+    // Label 1008 (the page count) or 1007 (before the page edit).
+    const CSkinLabel& GetLabel(int nID) const { return nID == 1008 ? m_lblCount : m_lblBefore; }
+
     // The window that receives the page requests.
     HWND GetTargetWindow() const;
 
@@ -49,6 +52,10 @@ private:
     LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnPageButton(WORD, WORD wID, HWND, BOOL&);
     LRESULT OnEditChar(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
+    // Places the controls, right-aligned, each label at least as wide as its text.
+    void LayOut();
+    // Has the bar and every control on it painted again, background first.
+    void RepaintAll();
 
     CSkinBitmapButton m_btnPages[4];     // first, previous, next, last (204..207)
     CSkinLabel m_lblCount;               // 1008

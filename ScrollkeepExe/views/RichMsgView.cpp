@@ -1,6 +1,8 @@
 // CMsgRichEdit and CRichMsgView: text runs, markup, embedded objects and the limits' timer work.
 #include "RichMsgView.h"
 
+#include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "EmotionManager.h"
@@ -81,6 +83,30 @@ struct CDocObject {
     }
 };
 
+// The text of one run as the control's stream reads it. A chunk never ends between the two
+// halves of a line break or of a surrogate pair: the control takes each chunk on its own, and a
+// lone CR followed by a lone LF would make two paragraphs.
+struct CRunStream {
+    const wchar_t* p;
+    size_t nLeft;  // characters
+};
+
+DWORD CALLBACK ReadRunStream(DWORD_PTR dwCookie, LPBYTE pbBuff, LONG cb, LONG* pcb) noexcept
+{
+    auto* pRun = reinterpret_cast<CRunStream*>(dwCookie);
+    size_t n = cb > 0 ? static_cast<size_t>(cb) / sizeof(wchar_t) : 0;
+    if (n >= pRun->nLeft) {
+        n = pRun->nLeft;
+    } else if (n > 1 && (pRun->p[n - 1] == L'\r' || IS_HIGH_SURROGATE(pRun->p[n - 1]))) {
+        --n;
+    }
+    memcpy(pbBuff, pRun->p, n * sizeof(wchar_t));
+    pRun->p += n;
+    pRun->nLeft -= n;
+    *pcb = static_cast<LONG>(n * sizeof(wchar_t));
+    return 0;
+}
+
 void CallControl(IUnknown* pUnk, bool bStart)
 {
     if (pUnk == nullptr) {
@@ -150,6 +176,16 @@ void CMsgRichEdit::InsertText(CHARFORMAT2W* pFormat, const wchar_t* pszText, int
         return;
     }
     CHARRANGE cr{-1, -1};
+    if (m_nAppend > 0 && nIndent == 0) {
+        // Within a page: the text goes at the end in its format. An indent of 0 leaves the
+        // paragraphs as they are, and the scrolling waits for the page's end.
+        SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+        if (pFormat != nullptr) {
+            SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(pFormat));
+        }
+        InsertAtSelection(pszText);
+        return;
+    }
     SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr));
     SendMessage(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
     LONG nStart = cr.cpMin;
@@ -165,9 +201,7 @@ void CMsgRichEdit::InsertText(CHARFORMAT2W* pFormat, const wchar_t* pszText, int
     if (pFormat != nullptr) {
         SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(pFormat));
     }
-    SETTEXTEX st{ST_SELECTION, 1200};
-    SendMessage(EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st),
-                reinterpret_cast<LPARAM>(pszText != nullptr ? pszText : L""));
+    InsertAtSelection(pszText);
 
     cr.cpMin = cr.cpMax = -1;
     SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr));
@@ -185,6 +219,23 @@ void CMsgRichEdit::InsertText(CHARFORMAT2W* pFormat, const wchar_t* pszText, int
     pf.dxRightIndent = -nIndent;
     SendMessage(EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
 
+    SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    CheckScrollBar();
+}
+
+void CMsgRichEdit::InsertAtSelection(const wchar_t* pszText)
+{
+    const wchar_t* psz = pszText != nullptr ? pszText : L"";
+    CRunStream run{psz, wcslen(psz)};
+    EDITSTREAM es{reinterpret_cast<DWORD_PTR>(&run), 0, ReadRunStream};
+    SendMessage(EM_STREAMIN, SF_TEXT | SF_UNICODE | SFF_SELECTION, reinterpret_cast<LPARAM>(&es));
+}
+
+void CMsgRichEdit::EndAppend()
+{
+    if (m_nAppend == 0 || --m_nAppend > 0 || !IsWindow()) {
+        return;
+    }
     SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
     CheckScrollBar();
 }
@@ -326,7 +377,9 @@ BOOL CMsgRichEdit::InsertImageObject(const wchar_t* pszPath, UINT nId)
     if (SUCCEEDED(hrInit)) {
         ::CoUninitialize();
     }
-    CheckScrollBar();
+    if (m_nAppend == 0) {
+        CheckScrollBar();
+    }
     return bOk;
 }
 

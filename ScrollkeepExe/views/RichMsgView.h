@@ -59,6 +59,14 @@ public:
     void ClearAll();
     void CheckScrollBar();
 
+    // A page goes in between BeginAppend and EndAppend (panes call them with redraw off): each run
+    // then costs a selection at the end, its format and its text, and the view scrolls to the
+    // bottom and checks its scroll bar once, at EndAppend, instead of after every run. The calls
+    // nest; an EndAppend without a BeginAppend does nothing.
+    void BeginAppend() { ++m_nAppend; }
+    void EndAppend();
+    bool IsAppending() const { return m_nAppend > 0; }
+
     void DowngradeObjects(int nCount);
     void LimitLiveObjects();
     void OnTrimTimer();
@@ -93,6 +101,10 @@ protected:
     void ReplaceObjectByText(const REOBJECT& ro);
     int ReplaceAboveVisible(IRichEditOle* pOle, int nCount, bool bPicturesOnly);
     void ForgetLive(IOleObject* pObject);
+    // Puts the text in place of the selection through the control's stream, which has the
+    // control look for links over the whole text (its plain text insertion looks only at the
+    // paragraph before the caret, so a link followed by line breaks went unmarked).
+    void InsertAtSelection(const wchar_t* pszText);
 
     bool m_bScrollBar = false;
     bool m_bEmotionsOn = true;
@@ -101,6 +113,7 @@ protected:
     BX_Array<IOleObject*> m_arrLive;
     CStringW m_strPictureToken{L"/-ur"};
     int m_nEmotionCount = 0;
+    int m_nAppend = 0;  // depth of BeginAppend
     CScrollkeepData* m_pData = nullptr;
     CEmotionManager* m_pEmotions = nullptr;
 };

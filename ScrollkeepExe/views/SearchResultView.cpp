@@ -272,9 +272,11 @@ void CSearchResultView::ShowRuns(const CStringW& strHeader, const CStringW& strB
         return;
     m_pRich->SetRedraw(FALSE);
     m_pRich->ClearAll();
+    m_pRich->BeginAppend();
     // The header's "说:(" would read as an emotion code: only the body carries markup.
     m_pRich->AppendText(strHeader, 180, kRunPeerColour, 400, false);
     m_pRich->AppendText(strBody, 180, kRunBodyColour, 400);
+    m_pRich->EndAppend();
     m_pRich->SetRedraw(TRUE);
     ::RedrawWindow(*m_pRich, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }

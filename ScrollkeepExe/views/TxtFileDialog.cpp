@@ -98,6 +98,24 @@ bool CTxtExportFile::Finish(bool bWritersOk)
     return true;
 }
 
+bool ExportTxtFile(HWND hWndDialogOwner, HWND hWndReport, const wchar_t* pszProposedName,
+                   const wchar_t* pszDefExt, UINT nDoneID, const TxtExportWriter& write)
+{
+    CStringW strPath;
+    if (!ChooseTxtExportPath(hWndDialogOwner, pszProposedName, pszDefExt, strPath))
+        return false;
+    CTxtExportFile file;
+    if (!file.Open(strPath, hWndReport))
+        return true;
+    if (!write) {
+        file.Finish();
+        return true;
+    }
+    const bool bOk = write(file.Get());
+    ReportExportResult(hWndReport, file.Finish(bOk), nDoneID);
+    return true;
+}
+
 void ReportExportResult(HWND hWndOwner, bool bOk, UINT nDoneID)
 {
     const CStringW strCaption = ResString(IDS_SK_BOX_CAPTION);

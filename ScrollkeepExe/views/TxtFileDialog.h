@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "WinKit/FileDialog.h"
 #include "WinKit/Strings.h"
@@ -57,6 +58,16 @@ private:
     FILE* m_pFile = nullptr;
     CStringW m_strPath;
 };
+
+// What a text export writes into its open file: true when every write succeeded.
+using TxtExportWriter = std::function<bool(FILE*)>;
+
+// The whole of one text export: the save dialog with the proposed name (pszDefExt may be null)
+// owned by hWndDialogOwner, the file, the writer, and the end reported on hWndReport with the
+// resource text nDoneID (or the failure). Without a writer (nothing to write) the file is made
+// empty and nothing is reported. False only when the user cancelled the dialog.
+bool ExportTxtFile(HWND hWndDialogOwner, HWND hWndReport, const wchar_t* pszProposedName,
+                   const wchar_t* pszDefExt, UINT nDoneID, const TxtExportWriter& write);
 
 // Reports the end of an export on the owner: the resource text nDoneID when bOk, else a short
 // text saying the file could not be written. Caption resource string 2.

@@ -277,6 +277,9 @@ LRESULT CBitmapButton::OnPaint(UINT uMsg, WPARAM wParam, LPARAM, BOOL&)
 
 LRESULT CBitmapButton::OnStateChange(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
 {
+    // A disabled button gets no mouse messages, not even the leave notice: it stops hovering now.
+    if (uMsg == WM_ENABLE && wParam == FALSE)
+        m_bMouseOver = false;
     LRESULT lRes = DefWindowProc(uMsg, wParam, lParam);
     if (m_hWnd != nullptr)
         RefreshState(true);

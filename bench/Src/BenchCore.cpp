@@ -177,6 +177,19 @@ double NowMs()
     return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
 }
 
+double ProcessCpuMs()
+{
+    FILETIME ftCreate, ftExit, ftKernel, ftUser;
+    if (!::GetProcessTimes(::GetCurrentProcess(), &ftCreate, &ftExit, &ftKernel, &ftUser))
+        return 0;
+    const auto ms = [](const FILETIME& ft) {
+        return static_cast<double>((static_cast<unsigned long long>(ft.dwHighDateTime) << 32) |
+                                   ft.dwLowDateTime) /
+               10000.0;
+    };
+    return ms(ftKernel) + ms(ftUser);
+}
+
 namespace {
 
 bool Call(const std::function<bool(std::string&)>& f, std::string& error)
@@ -204,7 +217,7 @@ Result Measure(const std::string& scale, const std::string& op, const std::strin
         return fail("set-up");
 
     const MemoryReading start = ReadMemory();
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     bool bDiffer = false;
     for (int i = 0; i < warmups + runs; ++i) {
         if (!Call(o.prepareRun, error))
@@ -214,9 +227,11 @@ Result Measure(const std::string& scale, const std::string& op, const std::strin
         const bool bFirst = i == 0;
         const bool bReset = bFirst && ResetPeakWorkingSet();
         const MemoryReading before = bFirst ? ReadMemory() : MemoryReading();
+        const double c0 = ProcessCpuMs();
         const double t0 = NowMs();
         const bool bOk = Call(o.measured, error);
         const double t1 = NowMs();
+        const double c1 = ProcessCpuMs();
         const MemoryReading after = bFirst ? ReadMemory() : MemoryReading();
         if (!bOk)
             return fail("run");
@@ -240,9 +255,18 @@ Result Measure(const std::string& scale, const std::string& op, const std::strin
         if (i < warmups)
             continue;
         times.push_back(t1 - t0);
+        cpuTimes.push_back(c1 - c0);
     }
     if (bDiffer)
         r.answer.note = "answers differ between runs; " + r.answer.note;
+    // The processor time of the runs (all threads): on a shared machine it moves less with the
+    // load than the elapsed time.
+    if (!cpuTimes.empty()) {
+        std::sort(cpuTimes.begin(), cpuTimes.end());
+        char szCpu[64];
+        std::snprintf(szCpu, sizeof(szCpu), "CPU %.0f ms (median)", cpuTimes[cpuTimes.size() / 2]);
+        r.answer.note = r.answer.note.empty() ? szCpu : std::string(szCpu) + "; " + r.answer.note;
+    }
     if (o.finish)
         o.finish();
     const MemoryReading end = ReadMemory();

@@ -72,6 +72,8 @@ bool ResetPeakWorkingSet();
 bool PeakCanBeReset();
 
 double NowMs();
+// The processor time this process has used (kernel and user, all threads), in milliseconds.
+double ProcessCpuMs();
 
 // Runs warmups untimed runs, then runs timed runs.
 Result Measure(const std::string& scale, const std::string& op, const std::string& impl,

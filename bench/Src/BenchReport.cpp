@@ -39,7 +39,7 @@ struct Row {
 // Rows by scale (in the order first met) and operation (in table order); a later result of the
 // same scale, operation and side replaces an earlier one.
 std::vector<std::pair<std::string, std::vector<std::pair<std::string, Row>>>> Arrange(
-    const std::vector<Result>& results)
+    const std::vector<Result>& results, const TableStyle& style)
 {
     std::vector<std::string> scales;
     std::map<std::string, std::map<std::string, Row>> rows;
@@ -53,8 +53,8 @@ std::vector<std::pair<std::string, std::vector<std::pair<std::string, Row>>>> Ar
     for (const std::string& scale : scales) {
         std::vector<std::pair<std::string, Row>> ops;
         std::map<std::string, Row>& byOp = rows[scale];
-        for (int i = 0; i < kOperationCount; ++i) {
-            auto it = byOp.find(kOperations[i]);
+        for (int i = 0; i < style.operationCount; ++i) {
+            auto it = byOp.find(style.operations[i]);
             if (it != byOp.end())
                 ops.emplace_back(it->first, it->second);
         }
@@ -84,8 +84,8 @@ std::string Time(const Result* r)
 {
     if (r == nullptr)
         return "-";
-    if (r->status == "not built yet")
-        return "not built yet";
+    if (r->status == "not built yet" || r->status == "no baseline")
+        return r->status;
     if (r->status != "ok")
         return "failed";
     return Ms(r->medianMs);
@@ -165,9 +165,10 @@ std::string JsonSide(const Result* r)
 
 }  // namespace
 
-std::string FormatTable(const std::vector<Result>& results)
+std::string FormatTable(const std::vector<Result>& results, const TableStyle& style)
 {
-    const auto arranged = Arrange(results);
+    const auto arranged = Arrange(results, style);
+    const std::string side = style.side;
     const size_t w[] = {7, 14, 14, 12, 8, 10, 10, 7};
     std::string out;
     auto line = [&](const std::vector<std::string>& cells) {
@@ -175,7 +176,8 @@ std::string FormatTable(const std::vector<Result>& results)
             out += Pad(cells[i], w[i], i >= 2 && i <= 6) + (i + 1 < cells.size() ? "  " : "");
         out += "\n";
     };
-    line({"scale", "operation", "store ms", "base ms", "ratio", "store MB", "base MB", "answer"});
+    line({"scale", "operation", side + " ms", "base ms", "ratio", side + " MB", "base MB",
+          "answer"});
     line({"-----", "---------", "--------", "-------", "-----", "--------", "-------", "------"});
     for (const auto& scale : arranged) {
         for (const auto& op : scale.second) {
@@ -192,8 +194,9 @@ std::string FormatTable(const std::vector<Result>& results)
         for (const auto& op : scale.second) byScale[scale.first][op.first] = op.second;
     const char* const scales[] = {"1e4", "1e5", "1e6"};
     std::string growth;
-    for (int i = 0; i < kOperationCount; ++i) {
-        for (int side = 0; side < 2; ++side) {
+    for (int i = 0; i < style.operationCount; ++i) {
+        const char* pszOp = style.operations[i];
+        for (int nSide = 0; nSide < 2; ++nSide) {
             double ms[3] = {0, 0, 0};
             bool bAll = true;
             for (int k = 0; k < 3 && bAll; ++k) {
@@ -202,10 +205,10 @@ std::string FormatTable(const std::vector<Result>& results)
                     bAll = false;
                     break;
                 }
-                auto itOp = itScale->second.find(kOperations[i]);
+                auto itOp = itScale->second.find(pszOp);
                 const Result* r = itOp == itScale->second.end()
                                       ? nullptr
-                                      : (side == 0 ? itOp->second.store : itOp->second.base);
+                                      : (nSide == 0 ? itOp->second.store : itOp->second.base);
                 bAll = Ok(r) && r->medianMs > 0;
                 if (bAll)
                     ms[k] = r->medianMs;
@@ -214,7 +217,7 @@ std::string FormatTable(const std::vector<Result>& results)
                 continue;
             const double f1 = ms[1] / ms[0], f2 = ms[2] / ms[1];
             const double worst = f1 > f2 ? f1 : f2;
-            growth += "  " + Pad(kOperations[i], 15, false) + Pad(side == 0 ? "store" : "base", 6, false) +
+            growth += "  " + Pad(pszOp, 15, false) + Pad(nSide == 0 ? side : "base", 6, false) +
                       Ms(ms[0]) + " -> " + Ms(ms[1]) + " -> " + Ms(ms[2]) + " ms  (x" +
                       Fixed(f1, 1) + ", x" + Fixed(f2, 1) + ": " +
                       (worst <= 13.0 ? "linear or better" : "worse than linear") + ")\n";
@@ -235,16 +238,17 @@ std::string FormatTable(const std::vector<Result>& results)
                 if (r->status == "ok" && r->runs > 0)
                     text = std::to_string(r->runs) + " runs, " + Ms(r->minMs) + ".." +
                            Ms(r->maxMs) + " ms; " + text;
-                out += "  " + scale.first + " " + op.first + " " + r->impl + ": " + text + "\n";
+                out += "  " + scale.first + " " + op.first + " " +
+                       (r == row.store ? side : r->impl) + ": " + text + "\n";
             }
         }
     }
     return out;
 }
 
-std::string FormatJson(const std::vector<Result>& results)
+std::string FormatJson(const std::vector<Result>& results, const TableStyle& style)
 {
-    const auto arranged = Arrange(results);
+    const auto arranged = Arrange(results, style);
     std::string out = "{\n  \"results\": [\n";
     bool bFirst = true;
     for (const auto& scale : arranged) {

@@ -1,8 +1,10 @@
 // The store's side: every operation goes through the data manager (CScrollkeepData) as the viewer
 // calls it. Every operation is called by its name: a rename in the store fails this build.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <zlib.h>
 
@@ -505,7 +507,92 @@ struct LegacyState {
     std::unique_ptr<CScrollkeepData> data;
     CLegacyImport::Stats stats;
     bool bTookIn = false;
+    // Where an import's time goes, measured beside each run (untimed): the index alone, the
+    // message files read and decoded alone, and the whole import; the rest is the rows.
+    std::vector<double> indexMs, filesMs, wholeMs;
 };
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// Reads one legacy message file's header; false when it is not one the import reads.
+bool OpenLegacyFile(CFileByteStream& file, const CStringW& strPath, bool& bTyped)
+{
+    bTyped = false;
+    if (!file.Open(strPath, true) || file.GetLength() == 0)
+        return false;
+    CStringW strMagic, strVersion;
+    CUserID owner;
+    file.ReadString(strMagic);
+    file.ReadString(strVersion);
+    ReadLegacyID(file, owner);
+    bTyped = strVersion == L"2.2.0";
+    return true;
+}
+
+// The import's reading alone: the index, then every block of every file read and decoded into
+// the legacy model and freed, as the import reads them; no row is written. Answers the time of
+// the index and of the files.
+bool MeasureLegacyReading(CScrollkeepData& data, double& indexMs, double& filesMs,
+                          std::string& error)
+{
+    CLegacyImport import(data);
+    const double t0 = NowMs();
+    if (!import.LoadLegacyIndex(true, data.m_szLegacyFolder)) {
+        error = "the legacy index does not load";
+        return false;
+    }
+    const double t1 = NowMs();
+    try {
+        for (int i = 0; i < import.m_arrLegacyPeers.GetSize(); ++i) {
+            CLegacyP2PHistory* pPeer = import.m_arrLegacyPeers[i];
+            CStringW strPath;
+            strPath.Format(L"%s\\%s.msg", data.m_szLegacyFolder,
+                           static_cast<const wchar_t*>(pPeer->m_idPeer.FormatW()));
+            CFileByteStream file;
+            bool bTyped = false;
+            if (!OpenLegacyFile(file, strPath, bTyped))
+                continue;
+            for (int d = 0; d < pPeer->GetDayCount(); ++d) {
+                CLegacyP2PDay* pDay = pPeer->GetDay(d);
+                if (bTyped ? pDay->ReadMessagesEx(file) : pDay->ReadMessages(file)) {
+                    for (int k = 0; k < pDay->GetCount(); ++k) {
+                        pDay->GetAt(k)->GetSenderName();
+                        pDay->GetAt(k)->GetRecvName();
+                    }
+                }
+                pDay->Clear();
+            }
+        }
+        CStringW strPath;
+        strPath.Format(L"%s\\%s.msg", data.m_szLegacyFolder,
+                       static_cast<const wchar_t*>(data.m_ownerId.FormatW()));
+        CFileByteStream file;
+        bool bTyped = false;
+        if (OpenLegacyFile(file, strPath, bTyped)) {
+            for (int i = 0; i < import.m_arrLegacyMeetings.GetSize(); ++i) {
+                CLegacyMeetList* pList = import.m_arrLegacyMeetings[i];
+                for (int j = 0; j < pList->GetCount(); ++j) {
+                    pList->GetAt(j)->ReadMessages(file);
+                    pList->GetAt(j)->Clear();
+                }
+            }
+        }
+    } catch (long lCode) {
+        error = "a legacy file does not read (" + std::to_string(lCode) + ")";
+        return false;
+    }
+    const double t2 = NowMs();
+    indexMs = t1 - t0;
+    filesMs = t2 - t1;
+    return true;
+}
 
 void MakeLegacyImport(Config& cfg, Operation& o)
 {
@@ -538,22 +625,36 @@ void MakeLegacyImport(Config& cfg, Operation& o)
         return true;
     };
     o.measured = [st](std::string& error) {
+        const double t0 = NowMs();
         CLegacyImport import(*st->data);
         st->bTookIn = import.Run();
         st->stats = import.GetStats();
+        st->wholeMs.push_back(NowMs() - t0);
         if (!st->stats.bCommitted) {
             error = "the import was not committed";
             return false;
         }
         return true;
     };
-    o.answer = [st](Answer& a, std::string&) {
+    o.answer = [st](Answer& a, std::string& error) {
         a.count = st->stats.nMessagesImported;
         a.digest = static_cast<uint64_t>(a.count);
+        double indexMs = 0, filesMs = 0;
+        if (!MeasureLegacyReading(*st->data, indexMs, filesMs, error))
+            return false;
+        st->indexMs.push_back(indexMs);
+        st->filesMs.push_back(filesMs);
+        const double whole = Median(st->wholeMs), index = Median(st->indexMs),
+                     files = Median(st->filesMs);
+        char szPhases[200];
+        std::snprintf(szPhases, sizeof(szPhases),
+                      "; phases (medians): index %.1f ms, files read and decoded %.1f ms, rows "
+                      "and the rest %.1f ms",
+                      index, files, whole - index - files);
         a.note = std::to_string(st->stats.nPeersImported) + " peers " +
                  std::to_string(st->stats.nMeetingsImported) + " meetings; skipped " +
                  std::to_string(st->stats.nPeersSkipped) + " peers " +
-                 std::to_string(st->stats.nRecordsSkipped) + " records";
+                 std::to_string(st->stats.nRecordsSkipped) + " records" + szPhases;
         return true;
     };
     o.afterRun = [&cfg, st] {

@@ -3,6 +3,7 @@
 //   skbench_views run --op OP --impl view|base --scale LABEL --source DIR --work DIR
 //                     --params FILE --res DLL [--runs N] [--warmups N] [--out CSV]
 //   skbench_views report --in CSV
+// (the command line and the table are the store benchmark's: BenchMain.h, BenchReport.h)
 //
 // Each operation runs in a process of its own, after an untimed set-up that copies the generated
 // history into the work folder and opens the store as the login does. The view side drives the
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "../Src/BenchCore.h"
+#include "../Src/BenchMain.h"
 #include "../Src/BenchOps.h"
 #include "../Src/BenchUtil.h"
 #include "FindDialog.h"
@@ -150,10 +152,10 @@ public:
     bool Create(HWND hParent)
     {
         ::LoadLibraryW(L"riched20.dll");
-        m_hWnd = ::CreateWindowExW(0, L"RichEdit20W", L"",
-                                   WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE |
-                                       ES_READONLY | ES_AUTOVSCROLL,
-                                   0, 0, 700, 500, hParent, nullptr, nullptr, nullptr);
+        m_hWnd = ::CreateWindowExW(
+            0, L"RichEdit20W", L"",
+            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 0,
+            700, 500, hParent, nullptr, nullptr, nullptr);
         if (m_hWnd != nullptr)
             ::SendMessageW(m_hWnd, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
         return m_hWnd != nullptr;
@@ -311,8 +313,8 @@ bool FillBusiestDay(State& st, int nTotal, std::string& error)
     }
     sqlite3_exec(pDb, "begin;", nullptr, nullptr, nullptr);
     sqlite3_stmt* pInsert = nullptr;
-    const std::string sql = "insert into " + table +
-                            " (SenderID, SendTime, MsgType, MsgContent) values(?, ?, 0, ?);";
+    const std::string sql =
+        "insert into " + table + " (SenderID, SendTime, MsgType, MsgContent) values(?, ?, 0, ?);";
     bool bOk = sqlite3_prepare_v2(pDb, sql.c_str(), -1, &pInsert, nullptr) == SQLITE_OK;
     const std::string sender = static_cast<const char*>(st.peer.FormatA());
     for (long long i = nHave; bOk && i < nTotal; ++i) {
@@ -330,9 +332,9 @@ bool FillBusiestDay(State& st, int nTotal, std::string& error)
         sqlite3_reset(pInsert);
     }
     sqlite3_finalize(pInsert);
-    bOk = sqlite3_exec(pDb, bOk ? "commit;" : "rollback;", nullptr, nullptr, nullptr) ==
-              SQLITE_OK &&
-          bOk;
+    bOk =
+        sqlite3_exec(pDb, bOk ? "commit;" : "rollback;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+        bOk;
     sqlite3_close(pDb);
     if (!bOk)
         error = "the paging's messages could not be added";
@@ -444,8 +446,7 @@ std::wstring LongBody(int n)
 
 // ---- The operations -----------------------------------------------------------------------
 
-bool MakeOperation(const std::string& op, bool bView, State& st, Operation& o,
-                   std::string& status)
+bool MakeOperation(const std::string& op, bool bView, State& st, Operation& o, std::string& status)
 {
     State* p = &st;
     o.answer = [p](Answer& a, std::string&) {
@@ -511,8 +512,7 @@ bool MakeOperation(const std::string& op, bool bView, State& st, Operation& o,
                     ShowDayThroughViews(*p, 0);
                     return true;
                 }
-                for (int nPage = 2; nPage >= 1; --nPage)
-                    ShowDayThroughViews(*p, nPage);
+                for (int nPage = 2; nPage >= 1; --nPage) ShowDayThroughViews(*p, nPage);
                 ShowDayThroughViews(*p, 3);
                 return true;
             };
@@ -556,8 +556,8 @@ bool MakeOperation(const std::string& op, bool bView, State& st, Operation& o,
                 return true;
             }
             p->hCombo = ::CreateWindowExW(0, L"COMBOBOX", L"",
-                                          WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
-                                          0, 0, 200, 300, p->main, nullptr, nullptr, nullptr);
+                                          WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
+                                          0, 200, 300, p->main, nullptr, nullptr, nullptr);
             return p->hCombo != nullptr;
         };
         o.prepareRun = [p, bView](std::string&) {
@@ -584,9 +584,9 @@ bool MakeOperation(const std::string& op, bool bView, State& st, Operation& o,
                     p->data->m_mapPeers.GetNextAssoc(pos, id, info);
                     if (!info.m_bHaveP2P)
                         continue;
-                    const LRESULT n = ::SendMessageW(
-                        hItems, CB_ADDSTRING, 0,
-                        reinterpret_cast<LPARAM>(info.m_strAlias.GetString()));
+                    const LRESULT n =
+                        ::SendMessageW(hItems, CB_ADDSTRING, 0,
+                                       reinterpret_cast<LPARAM>(info.m_strAlias.GetString()));
                     if (id == p->peer)
                         nSelect = static_cast<int>(n);
                 }
@@ -611,10 +611,9 @@ bool MakeOperation(const std::string& op, bool bView, State& st, Operation& o,
             if (bView) {
                 p->tree->Build();
                 // The pointer's node is a person: the delete must leave it for the root once.
-                HTREEITEM hPerson =
-                    reinterpret_cast<HTREEITEM>(p->tree->SendMessage(
-                        TVM_GETNEXTITEM, TVGN_CHILD,
-                        reinterpret_cast<LPARAM>(p->tree->GetPersonsRoot())));
+                HTREEITEM hPerson = reinterpret_cast<HTREEITEM>(
+                    p->tree->SendMessage(TVM_GETNEXTITEM, TVGN_CHILD,
+                                         reinterpret_cast<LPARAM>(p->tree->GetPersonsRoot())));
                 if (hPerson != nullptr)
                     p->tree->SendMessage(TVM_SELECTITEM, TVGN_CARET,
                                          reinterpret_cast<LPARAM>(hPerson));
@@ -637,7 +636,9 @@ bool MakeOperation(const std::string& op, bool bView, State& st, Operation& o,
                             : std::string();
             return true;
         };
-        o.prepareOnce = [p](std::string& e) { return TargetsFromParams(p->cfg, p->peer, p->nDay, e); };
+        o.prepareOnce = [p](std::string& e) {
+            return TargetsFromParams(p->cfg, p->peer, p->nDay, e);
+        };
         return true;
     }
     if (op == "search") {
@@ -716,8 +717,7 @@ bool MakeOperation(const std::string& op, bool bView, State& st, Operation& o,
             return bView ? MakeHost(*p, e) : (p->bare.m_hWnd != nullptr || p->bare.Create(p->main));
         };
         auto bodies = std::make_shared<std::vector<std::wstring>>();
-        for (int i = 0; i < 200; ++i)
-            bodies->push_back(LongBody(i));
+        for (int i = 0; i < 200; ++i) bodies->push_back(LongBody(i));
         o.measured = [p, bView, bodies](std::string&) {
             const std::wstring header = L"Ann said (09:00:00)\r\n";
             long long nChars = 0;
@@ -757,180 +757,42 @@ bool MakeOperation(const std::string& op, bool bView, State& st, Operation& o,
     return false;
 }
 
-// ---- Command line and report --------------------------------------------------------------
-
-void Print(FILE* pFile, const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), pFile);
-    std::fflush(pFile);
-}
-
-int Usage()
-{
-    Print(stderr,
-          "usage: skbench_views run --op OP --impl view|base --scale LABEL --source DIR --work DIR "
-          "--params FILE --res DLL [--runs N] [--warmups N] [--out CSV]\n"
-          "       skbench_views report --in CSV\n");
-    return 2;
-}
-
-bool AppendLine(const std::wstring& path, const std::string& line)
-{
-    FILE* pFile = _wfopen(path.c_str(), L"ab");
-    if (pFile == nullptr)
-        return false;
-    const std::string text = line + "\n";
-    const bool bOk = std::fwrite(text.data(), 1, text.size(), pFile) == text.size();
-    return std::fclose(pFile) == 0 && bOk;
-}
-
-int RunOne(std::map<std::wstring, std::wstring>& args)
-{
-    auto st = std::make_unique<State>();
-    Config& cfg = st->cfg;
-    cfg.scale = Utf8(args[L"scale"]);
-    cfg.source = WithSlash(args[L"source"]);
-    cfg.work = WithSlash(args[L"work"]);
-    cfg.ownerText = args.count(L"owner") ? args[L"owner"] : L"9000110";
-    cfg.password = args.count(L"password") ? args[L"password"] : L"bench";
-    const std::string op = Utf8(args[L"op"]);
-    const std::string impl = Utf8(args[L"impl"]);
-    const int runs = args.count(L"runs") ? _wtoi(args[L"runs"].c_str()) : 3;
-    const int warmups = args.count(L"warmups") ? _wtoi(args[L"warmups"].c_str()) : 1;
-    if (op.empty() || (impl != "view" && impl != "base") || args[L"work"].empty() || runs < 1 ||
-        warmups < 0 || args[L"res"].empty())
-        return Usage();
-    std::string error;
-    if (args.count(L"params") && !ReadParams(args[L"params"], cfg.params, error)) {
-        Print(stderr, "skbench_views: " + error + "\n");
-        return 1;
-    }
-    if (!MakeFolders(cfg.work)) {
-        Print(stderr, "skbench_views: cannot create the work folder\n");
-        return 1;
-    }
-    HMODULE hRes = ::LoadLibraryW(args[L"res"].c_str());
-    if (hRes == nullptr) {
-        Print(stderr, "skbench_views: the resource library does not load\n");
-        return 1;
-    }
-    WinKit::SetResourceInstance(hRes);
-    ::OleInitialize(nullptr);
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_BAR_CLASSES |
-                                                 ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
-    ::InitCommonControlsEx(&icc);
-    ::LoadLibraryW(L"riched20.dll");
-
-    Operation o;
-    std::string status;
-    Result r;
-    if (MakeOperation(op, impl == "view", *st, o, status)) {
-        r = Measure(cfg.scale, op, impl == "view" ? "store" : "base", o, runs, warmups);
-    } else {
-        r.scale = cfg.scale;
-        r.op = op;
-        r.impl = impl == "view" ? "store" : "base";
-        r.status = status;
-    }
-    st->Teardown();
-    st->data.reset();
-    const std::string line = CsvLine(r);
-    Print(stdout, line + "\n");
-    if (args.count(L"out") && !AppendLine(args[L"out"], line)) {
-        Print(stderr, "skbench_views: cannot write the results\n");
-        return 1;
-    }
-    return r.status == "ok" || r.status == "no baseline" ? 0 : 1;
-}
-
-std::string Pad(const std::string& s, size_t n, bool bRight)
-{
-    if (s.size() >= n)
-        return s + " ";
-    const std::string fill(n - s.size(), ' ');
-    return (bRight ? fill + s : s + fill) + " ";
-}
-
-std::string Ms(double ms)
-{
-    char sz[32];
-    std::snprintf(sz, sizeof(sz), ms >= 1000 ? "%.0f" : "%.1f", ms);
-    return sz;
-}
-
-// The table: one row per operation, the view side beside its baseline, like the store's.
-int Report(const std::wstring& path)
-{
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        Print(stderr, "skbench_views: cannot read the results\n");
-        return 1;
-    }
-    std::map<std::string, std::map<std::string, Result>> rows;  // op -> side -> result
-    std::string scale;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        Result r;
-        if (ParseCsvLine(bytes.substr(start, end - start), r)) {
-            rows[r.op][r.impl] = r;
-            scale = r.scale;
-        }
-        start = end + 1;
-    }
-    std::string out = Pad("scale", 8, false) + Pad("operation", 15, false) +
-                      Pad("view ms", 10, true) + Pad("base ms", 10, true) +
-                      Pad("ratio", 8, true) + Pad("view MB", 9, true) + Pad("base MB", 9, true) +
-                      Pad("answer", 7, false) + "note\n";
-    for (const char* pszOp : kViewOperations) {
-        auto it = rows.find(pszOp);
-        if (it == rows.end())
-            continue;
-        const Result* v = it->second.count("store") ? &it->second["store"] : nullptr;
-        const Result* b = it->second.count("base") ? &it->second["base"] : nullptr;
-        const bool bV = v != nullptr && v->status == "ok";
-        const bool bB = b != nullptr && b->status == "ok";
-        char szRatio[32] = "-";
-        if (bV && bB && b->medianMs > 0)
-            std::snprintf(szRatio, sizeof(szRatio), "%.2fx", v->medianMs / b->medianMs);
-        char szV[32] = "-", szB[32] = "-";
-        if (bV)
-            std::snprintf(szV, sizeof(szV), "%.1f", v->opPeakWsMb);
-        if (bB)
-            std::snprintf(szB, sizeof(szB), "%.1f", b->opPeakWsMb);
-        std::string answer = "-";
-        if (bV && bB)
-            answer = v->answer.count == b->answer.count && v->answer.digest == b->answer.digest
-                         ? "same"
-                         : "DIFFER";
-        std::string note = v != nullptr ? (bV ? v->answer.note : v->status) : "";
-        out += Pad(scale, 8, false) + Pad(pszOp, 15, false) + Pad(bV ? Ms(v->medianMs) : "-", 10, true) +
-               Pad(bB ? Ms(b->medianMs) : "-", 10, true) + Pad(szRatio, 8, true) +
-               Pad(szV, 9, true) + Pad(szB, 9, true) + Pad(answer, 7, false) + note + "\n";
-    }
-    Print(stdout, out);
-    return 0;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 2)
-        return Usage();
-    std::map<std::wstring, std::wstring> args;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        std::wstring key = argv[i];
-        if (key.size() < 3 || key.compare(0, 2, L"--") != 0)
-            return Usage();
-        args[key.substr(2)] = argv[i + 1];
-    }
-    const std::wstring command = argv[1];
-    if (command == L"run")
-        return RunOne(args);
-    if (command == L"report" && args.count(L"in"))
-        return Report(args[L"in"]);
-    return Usage();
+    // Every operation shares one state: the store, the stand-in main window, the views.
+    auto st = std::make_shared<State>();
+    Program program;
+    program.name = "skbench_views";
+    program.side = "view";
+    program.operations = kViewOperations;
+    program.operationCount = static_cast<int>(sizeof(kViewOperations) / sizeof(kViewOperations[0]));
+    program.defaultRuns = 3;
+    program.requiredOptions = {L"res"};
+    program.usageOptions = " --res DLL";
+    program.setUp = [](Arguments& args, std::string& error) {
+        HMODULE hRes = ::LoadLibraryW(args[L"res"].c_str());
+        if (hRes == nullptr) {
+            error = "the resource library does not load";
+            return false;
+        }
+        WinKit::SetResourceInstance(hRes);
+        ::OleInitialize(nullptr);
+        INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_BAR_CLASSES |
+                                                     ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
+        ::InitCommonControlsEx(&icc);
+        ::LoadLibraryW(L"riched20.dll");
+        return true;
+    };
+    program.make = [st](const std::string& op, bool bSide, Config& cfg, Operation& o,
+                        std::string& status) {
+        st->cfg = cfg;
+        return MakeOperation(op, bSide, *st, o, status);
+    };
+    program.tearDown = [st] {
+        st->Teardown();
+        st->data.reset();
+    };
+    return Main(argc, argv, program);
 }

@@ -6,7 +6,9 @@
 #include <richedit.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "EmotionManager.h"
 #include "HistoryRichView.h"
@@ -303,6 +305,153 @@ TEST_F(RichViewTest, LinksReachTheShellTrimmedAndFiltered)
             EXPECT_EQ(seam.shellFiles[0], c.opened);
         }
     }
+}
+
+// A link in a shown message: marked by the control's own detection, the words around it not;
+// a click on it goes through the view's link handler to the shell, and only for allowed schemes.
+TEST_F(RichViewTest, LinksInAMessageAreDetectedAndOpenOnAClick)
+{
+    RecordingSeam seam;
+    WinKit::CUiSeamOverride over(&seam);
+    struct {
+        std::wstring url;
+        std::wstring opened;  // empty: nothing opened
+    } cases[] = {
+        {L"http://example.org/a?b=1", L"http://example.org/a?b=1"},
+        {L"www.example.org", L"www.example.org"},
+        {L"file:///C:/windows/notepad.exe", L""},
+    };
+    const std::wstring before = L"请看 ";
+    const std::wstring after = L" 这个网站，谢谢";
+    for (const auto& c : cases) {
+        m_view.ClearAll();
+        m_view.AppendText(L"张三 说 (10:00:00)\r\n", 180, RGB(0, 0, 255), 400);
+        // A character position (a line break counts one there).
+        CHARRANGE end{-1, -1};
+        m_view.SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+        m_view.SendMessage(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&end));
+        const LONG nBody = end.cpMax;
+        m_view.AppendText((before + c.url + after + L" \r\n\r\n").c_str(), 180, RGB(0, 0, 0), 400);
+        const LONG nUrl = nBody + static_cast<LONG>(before.size());
+        const LONG nUrlEnd = nUrl + static_cast<LONG>(c.url.size());
+        // The effects over a range: link, not link, or mixed (-1).
+        auto linkOver = [&](LONG cpMin, LONG cpMax) {
+            CHARRANGE cr{cpMin, cpMax};
+            m_view.SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+            CHARFORMAT2W cf{};
+            cf.cbSize = sizeof(cf);
+            m_view.SendMessage(EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+            if ((cf.dwMask & CFM_LINK) == 0)
+                return -1;
+            return (cf.dwEffects & CFE_LINK) != 0 ? 1 : 0;
+        };
+        EXPECT_EQ(linkOver(nUrl, nUrlEnd), 1) << c.url;
+        EXPECT_EQ(linkOver(nBody, nUrl - 1), 0) << c.url;
+        EXPECT_EQ(linkOver(nUrlEnd + 1, nUrlEnd + static_cast<LONG>(after.size())), 0) << c.url;
+        EXPECT_EQ(linkOver(0, nBody - 2), 0) << c.url;
+
+        CHARRANGE none{0, 0};
+        m_view.SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&none));
+        POINTL pt{};
+        m_view.SendMessage(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&pt), nUrl + 2);
+        const LPARAM lPoint = MAKELPARAM(pt.x + 2, pt.y + 4);
+        seam.shellFiles.clear();
+        m_view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, lPoint);
+        m_view.SendMessage(WM_LBUTTONUP, 0, lPoint);
+        PumpPending();
+        if (c.opened.empty()) {
+            EXPECT_TRUE(seam.shellFiles.empty()) << c.url;
+        } else {
+            ASSERT_EQ(seam.shellFiles.size(), 1u) << c.url;
+            EXPECT_EQ(seam.shellFiles[0], c.opened);
+        }
+    }
+}
+
+// A page appended in one batch looks exactly as the same runs appended one by one: the same text,
+// every character in the same format, the same objects and the view scrolled to the bottom.
+TEST_F(RichViewTest, PageInOneBatchLooksAsRunByRun)
+{
+    struct Run {
+        std::wstring text;
+        COLORREF colour;
+        int weight;
+    };
+    std::vector<Run> runs;
+    for (int i = 0; i < 12; ++i) {
+        runs.push_back({L"张三 说 (10:0" + std::to_wstring(i % 10) + L":00)\r\n",
+                        i % 2 ? RGB(0, 128, 64) : RGB(0, 0, 255), i % 3 ? 400 : 700});
+        std::wstring body = L"第" + std::to_wstring(i) + L"条 :) 看 http://example.org/" +
+                            std::to_wstring(i) + L" 好\r\n多行 /-ur 图 :D :)";
+        if (i == 5)
+            body += std::wstring(40, L'x') + L" :) :) :) :) :) :) :) :) :) :) :) :) :) :) :) :)";
+        runs.push_back({body + L" \r\n\r\n", RGB(0, 0, 0), 400});
+    }
+    runs.push_back({L"", RGB(0, 0, 0), 400});
+
+    CHistoryRichView batch;
+    RECT rc{0, 0, 380, 260};
+    ASSERT_NE(batch.CreateView(m_frame.m_hWnd, &rc), nullptr);
+    batch.SetEmotions(m_table);
+    m_view.SetRedraw(FALSE);
+    batch.SetRedraw(FALSE);
+    batch.BeginAppend();
+    for (const Run& r : runs) {
+        m_view.AppendText(r.text.c_str(), 180, r.colour, r.weight);
+        batch.AppendText(r.text.c_str(), 180, r.colour, r.weight);
+    }
+    batch.EndAppend();
+    EXPECT_FALSE(batch.IsAppending());
+    m_view.SetRedraw(TRUE);
+    batch.SetRedraw(TRUE);
+
+    auto textOf = [](HWND hWnd) {
+        std::wstring s(static_cast<size_t>(::GetWindowTextLengthW(hWnd)) + 1, L'\0');
+        GETTEXTEX gt{};
+        gt.cb = static_cast<DWORD>(s.size() * sizeof(wchar_t));
+        gt.codepage = 1200;
+        s.resize(static_cast<size_t>(::SendMessageW(
+            hWnd, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(&s[0]))));
+        return s;
+    };
+    const std::wstring text = textOf(m_view);
+    ASSERT_EQ(text, textOf(batch));
+    ASSERT_EQ(m_view.GetObjectCount(), batch.GetObjectCount());
+    for (int i = 0; i < m_view.GetObjectCount(); ++i) {
+        EXPECT_EQ(m_view.GetObjectPos(i), batch.GetObjectPos(i)) << i;
+        const DWORD a = m_view.GetObjectId(i), b = batch.GetObjectId(i);
+        EXPECT_TRUE(a == b ||
+                    (a > CEmotionManager::kLastEmotionId && b > CEmotionManager::kLastEmotionId))
+            << i;
+    }
+    auto formatAt = [](HWND hWnd, LONG cp) {
+        CHARRANGE cr{cp, cp + 1};
+        ::SendMessageW(hWnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+        CHARFORMAT2W cf{};
+        cf.cbSize = sizeof(cf);
+        ::SendMessageW(hWnd, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+        PARAFORMAT2 pf{};
+        pf.cbSize = sizeof(pf);
+        ::SendMessageW(hWnd, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+        wchar_t sz[200];
+        swprintf(sz, 200, L"%lx %lx %ld %lx %u %u %ls %u %lx %u | %lx %ld %ld %ld", cf.dwMask,
+                 cf.dwEffects, cf.yHeight, cf.crTextColor, cf.bCharSet, cf.bPitchAndFamily,
+                 cf.szFaceName, cf.wWeight, cf.crBackColor, cf.bUnderlineType, pf.dwMask,
+                 pf.dxStartIndent, pf.dxRightIndent, pf.dxOffset);
+        return std::wstring(sz);
+    };
+    int nDiffer = 0;
+    for (LONG cp = 0; cp < static_cast<LONG>(text.size()) && nDiffer < 5; ++cp) {
+        const std::wstring a = formatAt(m_view, cp), b = formatAt(batch, cp);
+        if (a != b) {
+            ++nDiffer;
+            ADD_FAILURE() << "at " << cp << ": " << ::testing::PrintToString(a) << " / "
+                          << ::testing::PrintToString(b);
+        }
+    }
+    EXPECT_EQ(m_view.SendMessage(EM_GETFIRSTVISIBLELINE, 0, 0),
+              batch.SendMessage(EM_GETFIRSTVISIBLELINE, 0, 0));
+    batch.DestroyWindow();
 }
 
 TEST_F(RichViewTest, SavePictureOffersItsOwnKind)

@@ -5,13 +5,21 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <memory>
 #include <thread>
 
 #include "ClientLink.h"
 #include "ClientSim.h"
+#include "EmotionManager.h"
+#include "HistoryContentView.h"
 #include "HistoryMainFrame.h"
+#include "LeftTreeItems.h"
+#include "LeftTreeView.h"
 #include "LoginDlg.h"
+#include "MsgViewHost.h"
+#include "P2PHistoryView.h"
 #include "ViewerApp.h"
 #include "ScrollkeepData.h"
 #include "StoreHost.h"
@@ -229,6 +237,51 @@ TEST_F(LinkTest, RecordsReachTheStore)
     EXPECT_FALSE(Data().HasP2PHistory(CUserID(12, 0)));
 }
 
+// Meeting records out of day order: the store calls a record "a new day" by the last meeting
+// only, so the tree must not take its word for it.
+TEST_F(LinkTest, MeetingRecordsOutOfDayOrderKeepOneNodePerDay)
+{
+    CLeftTreeView& tree = m_pFrame->GetTree();
+    ASSERT_GT(Data().m_arrMeetings.GetSize(), 0);
+    const int nDayB = Data().m_arrMeetings[Data().m_arrMeetings.GetSize() - 1].m_dtStart.m_nDays;
+    const int nDayA = nDayB + 5;
+    auto dayNodes = [&tree](int nDay) {
+        int n = 0;
+        for (HTREEITEM h = tree.GetChildItem(tree.GetMeetingsRoot()); h != nullptr;
+             h = tree.GetNextSiblingItem(h)) {
+            const CLeftTreeItem* pNode = tree.NodeOf(h);
+            if (pNode != nullptr && pNode->m_nKind == kNodeMeetDate &&
+                static_cast<const CMeetDateItem*>(pNode)->m_nDay == nDay)
+                ++n;
+        }
+        return n;
+    };
+    ASSERT_EQ(1, dayNodes(nDayB));
+    auto timeOf = [](int nDay) {
+        BX_DateEx day(nDay);
+        char sz[32];
+        std::snprintf(sz, sizeof(sz), "%04d-%02d-%02d 10:00:00", day.GetYear(), day.GetMonth(),
+                      day.GetDay());
+        return std::string(sz);
+    };
+    clientsim::Message meeting = PersonMessage(23456);
+    meeting.initiator = {23456, 0};
+    meeting.pictures.clear();
+    const int days[] = {nDayA, nDayA, nDayA, nDayB, nDayA};
+    for (size_t i = 0; i < sizeof(days) / sizeof(days[0]); ++i) {
+        meeting.nMeetID = 9100 + static_cast<int>(i);
+        meeting.strTime = timeOf(days[i]);
+        ASSERT_TRUE(Send(kClientMeetingRecord, clientsim::RecordPayload(132, meeting))) << i;
+    }
+    shelltest::PumpPending();
+    EXPECT_EQ(1, dayNodes(nDayA));
+    EXPECT_EQ(1, dayNodes(nDayB));
+    // Newest day on top.
+    const CLeftTreeItem* pFirst = tree.NodeOf(tree.GetChildItem(tree.GetMeetingsRoot()));
+    ASSERT_NE(nullptr, pFirst);
+    EXPECT_EQ(nDayA, static_cast<const CMeetDateItem*>(pFirst)->m_nDay);
+}
+
 TEST_F(LinkTest, MalformedRequestsChangeNothingAndTheViewerGoesOn)
 {
     const std::vector<BYTE> payload = clientsim::RecordPayload(130, PersonMessage(34567));
@@ -274,6 +327,71 @@ TEST_F(LinkTest, PicturePathReply)
     m_pFrame->SendMessage(WM_COPYDATA, reinterpret_cast<WPARAM>(m_hFrame),
                           reinterpret_cast<LPARAM>(&cds));
     EXPECT_FALSE(m_client.WaitFor(kClientPicturePath, 0, 300));
+}
+
+// The number of a picture object the person pane shows: the reply names its file. An emotion's
+// number, or one no view gave, answers an empty path.
+TEST_F(LinkTest, PicturePathOfAShownPicture)
+{
+    ASSERT_TRUE(shelltest::RegisterPictureControl());
+    // The process's emotion table, as the program reads it beside its resource library.
+    CEmotionManager table(m_folder.Path() + L"lang\\en-US\\emotions.ini",
+                          m_folder.Path() + L"emotion\\");
+    ASSERT_GT(table.GetCount(), 0);
+    struct ScopedTable {
+        CEmotionManager* pOld;
+        explicit ScopedTable(CEmotionManager* p) : pOld(CEmotionManager::SetInstance(p)) {}
+        ~ScopedTable() { CEmotionManager::SetInstance(pOld); }
+    } scoped(&table);
+    CHistoryRichView& view = m_pFrame->GetContentView().GetP2PView()->GetMsgViewHost()->GetView();
+    view.SetEmotions(&table);
+
+    // A picture of the history with its file in the owner's picture folder.
+    int nPicture = -1;
+    CStringW strFile;
+    for (int i = 0; i < 100 && nPicture < 0; ++i) {
+        CStringW strName;
+        if (Data().GetBmpPathByIndex(i, strName) == 0 && !strName.IsEmpty() &&
+            FileExists(Data().GetImageFolder() + strName)) {
+            nPicture = i;
+            strFile = Data().GetImageFolder() + strName;
+        }
+    }
+    ASSERT_GE(nPicture, 0);
+
+    // The client's record, written as the client writes it, then the person opened.
+    clientsim::Message msg = PersonMessage(45678);
+    msg.strText = L"看图 /-ur 好 :)";
+    msg.pictures = {nPicture};
+    Data().m_bNoDbWrite = 0;
+    ASSERT_TRUE(Send(kClientP2PRecord, clientsim::RecordPayload(130, msg)));
+    Data().m_bNoDbWrite = 1;
+    ASSERT_TRUE(Send(kClientOpenPerson, clientsim::TextPayload("45678")));
+    ASSERT_TRUE(shelltest::PumpUntil([&] { return view.GetObjectCount() == 2; }, 5000));
+    UINT nPictureId = 0, nEmotionId = 0;
+    for (int i = 0; i < view.GetObjectCount(); ++i) {
+        const UINT nId = view.GetObjectId(i);
+        (nId > CEmotionManager::kLastEmotionId ? nPictureId : nEmotionId) = nId;
+    }
+    ASSERT_NE(0u, nPictureId);
+
+    struct {
+        int nNumber;
+        std::wstring strPath;
+    } cases[] = {
+        {static_cast<int>(nPictureId), strFile.GetString()},
+        {static_cast<int>(nEmotionId), L""},
+        {static_cast<int>(nPictureId) + 1, L""},
+    };
+    for (const auto& c : cases) {
+        m_client.ClearLog();
+        ASSERT_TRUE(Send(kClientPicturePath, clientsim::NumberPayload(c.nNumber)));
+        ASSERT_TRUE(m_client.WaitFor(kClientPicturePath, 0, 5000));
+        ASSERT_EQ(1u, m_client.Log().size());
+        EXPECT_EQ(L"HISTORY_EXE:GETBMPSTRPATHBYINDEX:" + std::to_wstring(c.nNumber) + L"FindPath:" +
+                      c.strPath,
+                  m_client.Log()[0].Text());
+    }
 }
 
 TEST_F(LinkTest, QuitOnlyOnTheExactTextAndOnlyEndsTheLoop)

@@ -7,6 +7,9 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <sqlite3.h>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -19,6 +22,8 @@
 #include "MeetView.h"
 #include "ScrollkeepData.h"
 #include "SearchResultView.h"
+#include "SmsListCtrl.h"
+#include "TestFiles.h"
 #include "StoreHost.h"
 #include "ViewTexts.h"
 #include "ViewerMessages.h"
@@ -260,6 +265,75 @@ TEST_F(PanesFrameTest, GroupNodeShowsItsNewestDayAndAnOpenRequestPicksADay)
     if (nLast > 0) {
         EXPECT_NE(before, ViewText(hView));
     }
+}
+
+// The SMS commands are not in the menu, but when they arrive the frame runs them: the chosen
+// day's export and delete through the SMS list, the whole export through the tree, and the
+// delete of every SMS, after which the search results are cleared.
+TEST_F(PanesFrameTest, SmsCommandsAreHandledWhenTheyArrive)
+{
+    const CStringW strDb = m_folder.DatabasePath(L"10020");
+    auto query = [&strDb](const char* pszSql) {
+        sqlite3* db = nullptr;
+        std::string out;
+        if (sqlite3_open16(strDb.GetString(), &db) == SQLITE_OK) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db, pszSql, -1, &stmt, nullptr) == SQLITE_OK &&
+                sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0) != nullptr)
+                out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close(db);
+        return out;
+    };
+    const std::string strDay = query("select substr(min(SendTime), 1, 10) from tblSMSInfo;");
+    ASSERT_EQ(10u, strDay.size()) << "the history has SMS";
+    const std::string strCountOfDay =
+        "select count(*) from tblSMSInfo where substr(SendTime, 1, 10) = '" + strDay + "';";
+    ASSERT_NE("0", query(strCountOfDay.c_str()));
+    BX_DateEx day;
+    day.SetDate(std::atoi(strDay.substr(0, 4).c_str()), std::atoi(strDay.substr(5, 2).c_str()),
+                std::atoi(strDay.substr(8, 2).c_str()));
+    CSmsListCtrl& list = *Content().GetSmsList();
+    ASSERT_TRUE(list.IsWindow());
+    ASSERT_EQ(0, list.AddDay(day));
+    list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    shelltest::PumpPending();
+
+    // 40057: the chosen day into a file.
+    m_seam.m_strAnswer = m_folder.Path() + L"sms_day";
+    m_pFrame->PostMessage(WM_COMMAND, ID_SK_EXPORT_SMS_OF_DATE, 0);
+    shelltest::PumpPending();
+    std::string bytes;
+    ASSERT_TRUE(sktest::ReadWholeFile((m_folder.Path() + L"sms_day.txt").GetString(), bytes));
+    EXPECT_FALSE(bytes.empty());
+    // 40058: every SMS (the tree's export) into another.
+    // (The store's list of every SMS is never filled, so that export ends in a box either way.)
+    m_seam.m_strAnswer = m_folder.Path() + L"sms_all";
+    m_seam.m_boxes.clear();
+    m_pFrame->PostMessage(WM_COMMAND, ID_SK_EXPORT_ALL_SMS, 0);
+    shelltest::PumpPending();
+    EXPECT_FALSE(m_seam.m_boxes.empty()) << "the export's end";
+
+    // 40060: the chosen day is deleted after the question; its row goes.
+    m_seam.m_boxes.clear();
+    m_pFrame->PostMessage(WM_COMMAND, ID_SK_DELETE_SMS_OF_DATE, 0);
+    shelltest::PumpPending();
+    EXPECT_FALSE(m_seam.m_boxes.empty()) << "the question";
+    EXPECT_EQ("0", query(strCountOfDay.c_str()));
+    EXPECT_EQ(0, list.GetItemCount());
+
+    // 40061: every SMS goes, and the search results with them.
+    ASSERT_TRUE(Content().StartSearch(0, CScrollkeepData::CSearchItem(), L"a"));
+    ASSERT_TRUE(shelltest::PumpUntil([this] { return !Content().IsSearchRunning(); }, 30000));
+    shelltest::PumpPending();
+    ASSERT_GT(Content().GetSearchView()->GetList().GetItemCount(), 0);
+    m_seam.m_boxes.clear();
+    m_pFrame->PostMessage(WM_COMMAND, ID_SK_DELETE_ALL_SMS, 0);
+    shelltest::PumpPending();
+    EXPECT_FALSE(m_seam.m_boxes.empty()) << "the question";
+    EXPECT_EQ("0", query("select count(*) from tblSMSInfo;"));
+    EXPECT_EQ(0, Content().GetSearchView()->GetList().GetItemCount());
 }
 
 }  // namespace

@@ -12,18 +12,30 @@
 
 namespace shelltest {
 
-CStringW StageFolder()
+const auto* const g_pEnvironment = sktest::AddWindowTestEnvironment(L"zh-CN");
+
+#ifndef SK_PICTCTRL_DLL
+#define SK_PICTCTRL_DLL L""
+#endif
+
+bool RegisterPictureControl()
 {
-    CStringW s(SK_SCROLLKEEP_STAGE_DIR);
-    s.Replace(L'/', L'\\');
-    if (s.IsEmpty() || s[s.GetLength() - 1] != L'\\')
-        s += L'\\';
-    return s;
+    static const bool s_bRegistered = [] {
+        const CStringW strDll = SK_PICTCTRL_DLL;
+        HMODULE hModule = strDll.IsEmpty() ? nullptr : ::LoadLibraryW(strDll);
+        if (hModule == nullptr)
+            return false;
+        using RegisterFn = HRESULT(STDAPICALLTYPE*)();
+        auto pfn = reinterpret_cast<RegisterFn>(
+            reinterpret_cast<void*>(::GetProcAddress(hModule, "DllRegisterServer")));
+        return pfn != nullptr && SUCCEEDED(pfn());
+    }();
+    return s_bRegistered;
 }
 
 CStringW StageResourceLibrary()
 {
-    return StageFolder() + L"lang\\zh-CN\\ScrollkeepRes.dll";
+    return sktest::StageResourceLibrary(L"zh-CN");
 }
 
 bool CopyTree(const CStringW& strFrom, const CStringW& strTo)
@@ -143,32 +155,6 @@ CStringW LoadLibraryString(const CStringW& strLibrary, UINT nID)
     s.LoadString(h, nID);
     ::FreeLibrary(h);
     return s;
-}
-
-void PumpPending()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        if (msg.message == WM_QUIT)
-            return;
-        if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            return;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& pred, DWORD dwTimeoutMs)
-{
-    const ULONGLONG tEnd = ::GetTickCount64() + dwTimeoutMs;
-    for (;;) {
-        PumpPending();
-        if (pred())
-            return true;
-        if (::GetTickCount64() >= tEnd)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
 }
 
 bool TakeQuitMessage(int& nCode)
@@ -330,51 +316,6 @@ HWND WaitForMessageBox(DWORD dwProcessId, const CStringW& strText, HWND hExcept,
         },
         dwTimeoutMs);
     return hFound;
-}
-
-bool SaveWindowShot(HWND hWnd, const CStringW& strPath)
-{
-    RECT rc;
-    if (!::GetWindowRect(hWnd, &rc))
-        return false;
-    const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
-    if (cx <= 0 || cy <= 0)
-        return false;
-    HDC hScreen = ::GetDC(nullptr);
-    HDC hMem = ::CreateCompatibleDC(hScreen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = cx;
-    bi.bmiHeader.biHeight = cy;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    void* pBits = nullptr;
-    HBITMAP hBmp = ::CreateDIBSection(hScreen, &bi, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    bool bOk = false;
-    if (hBmp != nullptr) {
-        HGDIOBJ hOld = ::SelectObject(hMem, hBmp);
-        ::BitBlt(hMem, 0, 0, cx, cy, hScreen, rc.left, rc.top, SRCCOPY);
-        ::SelectObject(hMem, hOld);
-        const DWORD dwStride = ((static_cast<DWORD>(cx) * 3 + 3) & ~3u);
-        const DWORD dwImage = dwStride * static_cast<DWORD>(cy);
-        BITMAPFILEHEADER bf = {};
-        bf.bfType = 0x4D42;
-        bf.bfOffBits = sizeof(bf) + sizeof(bi.bmiHeader);
-        bf.bfSize = bf.bfOffBits + dwImage;
-        HANDLE h = ::CreateFileW(strPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            DWORD dw = 0;
-            bOk = ::WriteFile(h, &bf, sizeof(bf), &dw, nullptr) &&
-                  ::WriteFile(h, &bi.bmiHeader, sizeof(bi.bmiHeader), &dw, nullptr) &&
-                  ::WriteFile(h, pBits, dwImage, &dw, nullptr);
-            ::CloseHandle(h);
-        }
-        ::DeleteObject(hBmp);
-    }
-    ::DeleteDC(hMem);
-    ::ReleaseDC(nullptr, hScreen);
-    return bOk;
 }
 
 int RecordingSeam::ShowMessageBox(HWND hWndOwner, LPCWSTR pszText, LPCWSTR pszCaption, UINT uType)

@@ -1,6 +1,7 @@
-// Equipment of the shell's window tests: program folders copied from the staged one, sample
-// histories, the viewer started as a process, windows found by process, message-box texts read
-// back, a message-box seam that records, and screenshots for looking at.
+// Equipment of the shell's window tests (on the shared window-test environment of
+// WinTestEnvironment.h, with the staged zh-CN resource library): program folders copied from the
+// staged one, sample histories, the viewer started as a process, windows found by process,
+// message-box texts read back, a message-box seam that records, and screenshots for looking at.
 #pragma once
 
 #include <windows.h>
@@ -11,13 +12,20 @@
 
 #include "WinKit/Strings.h"
 #include "WinKit/UiSeam.h"
+#include "WinTestEnvironment.h"
 
 namespace shelltest {
 
-// The staged program folder of the build (ends with a backslash).
-CStringW StageFolder();
+using sktest::PumpPending;
+using sktest::PumpUntil;
+using sktest::SaveWindowShot;
+using sktest::StageFolder;
 // The resource library of the staged folder's current language (SimplifiedChinese).
 CStringW StageResourceLibrary();
+
+// Registers the stand-in picture control in the prefix (once per process); false when the test
+// program was built without it or it cannot be loaded.
+bool RegisterPictureControl();
 
 bool CopyTree(const CStringW& strFrom, const CStringW& strTo);
 void DeleteTree(const CStringW& strPath);
@@ -52,10 +60,6 @@ bool DropPasswordTable(const CStringW& strDatabase);
 // Loads a resource string of a resource library file.
 CStringW LoadLibraryString(const CStringW& strLibrary, UINT nID);
 
-// Keeps the message queue moving until pred holds or the time is up; true when it holds.
-bool PumpUntil(const std::function<bool()>& pred, DWORD dwTimeoutMs);
-// Dispatches what is queued now; WM_QUIT is left in the queue.
-void PumpPending();
 // The exit code of a quit message waiting in the queue (removed), or false.
 bool TakeQuitMessage(int& nCode);
 
@@ -90,9 +94,6 @@ std::vector<CStringW> StaticTexts(HWND hWnd);
 bool HasStaticText(HWND hWnd, const CStringW& strText);
 // A dialog-class window of the process other than hExcept that shows the text.
 HWND WaitForMessageBox(DWORD dwProcessId, const CStringW& strText, HWND hExcept, DWORD dwTimeoutMs);
-
-// Saves the window as it is on the screen into a BMP file (for looking at, not for asserting).
-bool SaveWindowShot(HWND hWnd, const CStringW& strPath);
 
 // A message-box seam that records every box and answers IDOK (or what the handler returns).
 class RecordingSeam : public WinKit::IUiSeam {

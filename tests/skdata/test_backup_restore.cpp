@@ -101,6 +101,101 @@ TEST_F(BackupRestoreTest, BackupIsAGzipOfTheDatabaseWithNewVer2AndTheLiveFileKee
     ExpectNoTemporaryFiles();
 }
 
+// The backup reads the live file once as it stands: unpacked, it is the live file byte for byte
+// but the one byte of NewVer, and the live file is left exactly as it was. A file that cannot be
+// read so (WAL mode) is copied first and comes out marked all the same.
+TEST_F(BackupRestoreTest, BackupIsTheLiveFileAsItStandsWithOnlyItsMarkChanged)
+{
+    struct Case {
+        const char* pszName;
+        bool bWal;
+    };
+    for (const Case& c : {Case{"rollback journal", false}, Case{"WAL", true}}) {
+        SCOPED_TRACE(c.pszName);
+        m_pData.reset();
+        ::DeleteFileW(LivePath().c_str());
+        MakeRichLive();
+        if (c.bWal) {
+            CRawDb raw(LivePath(), false);
+            ASSERT_EQ("wal", raw.Text("PRAGMA journal_mode=WAL;"));
+        }
+        OpenData();
+        const std::string before = ReadFileBytes(LivePath());
+        const std::wstring target = Path(L"backup.dbk");
+        ASSERT_TRUE(Data().WriteBackup(target.c_str()));
+        EXPECT_TRUE(before == ReadFileBytes(LivePath())) << "the live file changed";
+        EXPECT_FALSE(FileExists(LivePath() + L"-journal"));
+
+        std::string unpacked;
+        ASSERT_TRUE(Gunzip(ReadFileBytes(target), unpacked));
+        if (!c.bWal) {
+            ASSERT_EQ(before.size(), unpacked.size());
+            std::vector<size_t> differ;
+            for (size_t i = 0; i < before.size(); ++i) {
+                if (before[i] != unpacked[i]) {
+                    differ.push_back(i);
+                }
+            }
+            ASSERT_EQ(1u, differ.size());
+            EXPECT_EQ('1', before[differ[0]]);
+            EXPECT_EQ('2', unpacked[differ[0]]);
+        }
+        const std::wstring copyPath = Path(L"unpacked.db");
+        WriteFileBytes(copyPath, unpacked);
+        {
+            CRawDb copy(copyPath, false);
+            EXPECT_EQ("ok", copy.Text("PRAGMA integrity_check"));
+            EXPECT_EQ("2", copy.Text("select NewVer from tblSysInfo"));
+            EXPECT_EQ(3, copy.Int("select count(*) from tbl234567"));
+        }
+        ::DeleteFileW(copyPath.c_str());
+        EXPECT_EQ(0, Data().RestoreBackup(target.c_str()));
+        ExpectNoTemporaryFiles();
+    }
+}
+
+// A backup taken while another connection is writing holds what was committed, and that writer
+// commits once the backup is done.
+TEST_F(BackupRestoreTest, BackupOfAHistoryBeingWrittenHoldsItsCommittedRows)
+{
+    MakeRichLive();
+    OpenData();
+    CRawDb writer(LivePath(), false);
+    writer.MustExec("begin immediate;");
+    writer.MustExec(
+        "insert into tbl234567(SenderID, SendTime, MsgType, MsgContent) "
+        "values('234567', '2008-03-07 09:00:00', '0', x'41000000');");
+    const std::wstring target = Path(L"backup.dbk");
+    ASSERT_TRUE(Data().WriteBackup(target.c_str()));
+    EXPECT_EQ(SQLITE_OK, writer.Exec("commit;"));
+    std::string unpacked;
+    ASSERT_TRUE(Gunzip(ReadFileBytes(target), unpacked));
+    const std::wstring copyPath = Path(L"unpacked.db");
+    WriteFileBytes(copyPath, unpacked);
+    CRawDb copy(copyPath, false);
+    EXPECT_EQ(3, copy.Int("select count(*) from tbl234567"));
+    EXPECT_EQ(4, LiveInt("select count(*) from tbl234567"));
+}
+
+// The target is replaced only by a complete file: when it cannot be replaced, the earlier file
+// stays as it was and nothing is left beside it.
+TEST_F(BackupRestoreTest, BackupThatCannotReplaceItsTargetLeavesTheEarlierFile)
+{
+    MakeRichLive();
+    OpenData();
+    const std::wstring target = Path(L"held.dbk");
+    WriteFileBytes(target, "an older file");
+    {
+        HANDLE hHeld = ::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, hHeld);
+        EXPECT_FALSE(Data().WriteBackup(target.c_str()));
+        ::CloseHandle(hHeld);
+    }
+    EXPECT_EQ("an older file", ReadFileBytes(target));
+    ExpectNoTemporaryFiles();
+}
+
 TEST_F(BackupRestoreTest, BackupReplacesAnEarlierFileOfThatName)
 {
     MakeRichLive();

@@ -276,6 +276,64 @@ TEST_F(LegacyBlockTest, BothRecordFormsAreRead)
     }
 }
 
+// A block's records repeat their names and text A; each record still gets exactly its own texts,
+// also where one differs from the record before it (changed, emptied, or equal up to a zero byte).
+TEST_F(LegacyBlockTest, RepeatedAndChangingTextsReadAsEachRecordHasThem)
+{
+    struct Case {
+        std::wstring textA;
+        Id sender;
+        std::wstring senderName;
+        std::wstring recvName;
+        const wchar_t* wantSender;  // as GetSenderName answers
+        const wchar_t* wantRecv;
+    };
+    const Case cases[] = {
+        {L"font", kPeerA, L"Alice", L"Me", L"Alice", L"Me"},
+        {L"font", kPeerA, L"Alice", L"Me", L"Alice", L"Me"},
+        {L"other font", kOwner, L"Me", L"Alicia", L"Me", L"Alicia"},
+        {L"font", kPeerA, L"", L"Me", L"23456", L"Me"},
+        {L"", kPeerA, L"Alice", L"", L"Alice", L"12345"},
+        {L"font", kPeerA, L"Alice", std::wstring(L"Me\0x", 4), L"Alice", L"Me"},
+        {L"font", kPeerA, L"Alice", std::wstring(L"Me\0y", 4), L"Alice", L"Me"},
+    };
+    const int nCases = static_cast<int>(sizeof(cases) / sizeof(cases[0]));
+    for (const char* pszMagic : {kMessageMagic, kMeetingMagic}) {
+        const bool bMeeting = std::string(pszMagic) == kMeetingMagic;
+        std::vector<Record> records;
+        for (const Case& c : cases) {
+            const Id receiver = c.sender.p1 == kOwner.p1 ? kPeerA : kOwner;
+            Record r = Rec(L"message " + std::to_wstring(records.size()), c.sender, c.senderName,
+                           receiver, c.recvName);
+            r.textA = c.textA;
+            records.push_back(r);
+        }
+        MessageFile mf(pszMagic, "2.1.0", kOwner);
+        const uint32_t offset = mf.Block(records);
+        ASSERT_TRUE(mf.W().Save(m_folder.File(L"file.msg")));
+        CFileByteStream file;
+        ASSERT_TRUE(file.Open(m_folder.File(L"file.msg").c_str(), true));
+        CLegacyP2PDay day;
+        day.m_idPeer = CUserID(kPeerA.p1, kPeerA.p2);
+        day.m_dwOffset1 = offset;
+        CLegacyMeeting meeting;
+        meeting.m_dwOffset = offset;
+        ASSERT_TRUE(bMeeting ? meeting.ReadMessages(file) : day.ReadMessages(file));
+        ASSERT_EQ(nCases, bMeeting ? meeting.GetCount() : day.GetCount());
+        for (int i = 0; i < nCases; ++i) {
+            CLegacyMessage* p = bMeeting ? meeting.GetAt(i) : day.GetAt(i);
+            EXPECT_STREQ(cases[i].textA.c_str(), p->m_strTextA) << i;
+            EXPECT_STREQ(cases[i].wantSender, p->GetSenderName()) << i;
+            EXPECT_STREQ(cases[i].wantRecv, p->GetRecvName()) << i;
+            EXPECT_STREQ((L"message " + std::to_wstring(i)).c_str(), p->m_strTextB) << i;
+        }
+        // The ID text filled into one message's empty name reaches no other message.
+        if (!bMeeting) {
+            EXPECT_STREQ(L"Alice", day.GetAt(4)->m_strSenderName);
+        }
+    }
+}
+
 TEST_F(LegacyBlockTest, NamesAreCutTo255Characters)
 {
     MessageFile mf(kMessageMagic, "2.1.0", kOwner);

@@ -32,16 +32,9 @@ using skdb_test::Owner;
 using skdb_test::PeerA;
 using skdb_test::PeerB;
 
-namespace {
+using sktest::StageFolder;
 
-CStringW StageFolder()
-{
-    CStringW str = SK_SCROLLKEEP_STAGE_DIR;
-    str.Replace(L'/', L'\\');
-    if (str.Right(1) != L"\\")
-        str += L"\\";
-    return str;
-}
+namespace {
 
 #ifndef SK_PICTCTRL_DLL
 #define SK_PICTCTRL_DLL L""

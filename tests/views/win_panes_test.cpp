@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -487,7 +488,9 @@ TEST_F(PageBarTest, ButtonsFollowTheStateAndTheLabelWidthTheLanguage)
         bar.SetWindowPos(nullptr, 0, 0, 400, 25, SWP_NOZORDER);
         RECT rc = {};
         ::GetWindowRect(::GetDlgItem(bar, 1007), &rc);
-        EXPECT_EQ(nLanguage == 2 ? 25 : 18, rc.right - rc.left);
+        // The layout's width, or the text's where that is wider.
+        EXPECT_EQ(std::max(nLanguage == 2 ? 25 : 18, bar.GetLabel(1007).GetTextWidth()),
+                  rc.right - rc.left);
         for (int nID = 204; nID <= 207; ++nID)
             EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(bar, nID)));
         PageState state = {1, 1, 0, 0, 3, 3, kPageModeP2P};
@@ -504,6 +507,100 @@ TEST_F(PageBarTest, ButtonsFollowTheStateAndTheLabelWidthTheLanguage)
         EXPECT_EQ(3, bar.GetPageState().nCurPage);
         EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(bar, 204)));
         bar.DestroyWindow();
+    }
+}
+
+// After every state change the bar looks exactly as after a full repaint: the buttons' states,
+// the page edit and the page-count label, whatever the bar showed before.
+TEST_F(PageBarTest, EveryStateChangePaintsAsAFullRepaint)
+{
+    CPageBar bar;
+    ASSERT_NE(nullptr, bar.Create(m_main));
+    bar.SetWindowPos(nullptr, 0, 0, 290, 25, SWP_NOZORDER | SWP_SHOWWINDOW);
+    bar.UpdateWindow();
+    const PageState states[] = {
+        {1, 1, 0, 0, 3, 3, kPageModeP2P},  // the last of three pages
+        {0, 0, 0, 0, 1, 1, kPageModeP2P},  // a one-page day after a three-page one
+        {1, 1, 1, 1, 4, 12, kPageModeGroup}, {0, 0, 1, 1, 1, 12, kPageModeGroup},
+        {0, 0, 0, 0, 0, 0, kPageModeMeet},  // nothing shown
+        {1, 1, 0, 0, 7, 7, kPageModeMeet},
+    };
+    for (size_t i = 0; i < sizeof(states) / sizeof(states[0]); ++i) {
+        bar.SetPageState(states[i]);
+        PumpPending();
+        bar.UpdateWindow();
+        const sktest::WindowPixels after = sktest::CaptureWindowPixels(bar);
+        ASSERT_FALSE(after.bits.empty());
+        bar.RedrawWindow(nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        PumpPending();
+        const sktest::WindowPixels full = sktest::CaptureWindowPixels(bar);
+        EXPECT_EQ(0u, after.CountDifferences(full)) << "state " << i;
+    }
+    // A click disables every button until the pane answers: painted as a full repaint too.
+    bar.SetPageState(states[2]);
+    PumpPending();
+    bar.EnableButtons(false);
+    PumpPending();
+    bar.UpdateWindow();
+    const sktest::WindowPixels after = sktest::CaptureWindowPixels(bar);
+    bar.RedrawWindow(nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_EQ(0u, after.CountDifferences(sktest::CaptureWindowPixels(bar)));
+    bar.DestroyWindow();
+}
+
+// Every label of the page bar and of the search bar shows its whole text, in each language of the
+// staged program folder, without covering its neighbours.
+TEST_F(PageBarTest, LabelsFitTheirTextsInEveryLanguage)
+{
+    m_main.SetWindowPos(nullptr, 0, 0, 900, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (int nLanguage = 1; nLanguage <= 3; ++nLanguage) {
+        const wchar_t* pszTag = sktest::kStageLanguages[nLanguage - 1];
+        sktest::ResourceLanguageScope language(pszTag);
+        ASSERT_TRUE(language.IsLoaded()) << pszTag;
+        CPageBar bar;
+        bar.SetLanguage(nLanguage);
+        ASSERT_NE(nullptr, bar.Create(m_main));
+        bar.SetWindowPos(nullptr, 0, 0, 290, 25, SWP_NOZORDER | SWP_SHOWWINDOW);
+        bar.SetPageState(PageState{1, 1, 1, 1, 2, 12345, kPageModeP2P});
+        const struct {
+            int nLabel;
+            int nLeft;   // the control to its left
+            int nRight;  // the control to its right
+        } labels[] = {{1007, 205, 1006}, {1008, 1006, 206}};
+        for (const auto& l : labels) {
+            const RECT rc = RectIn(bar, ::GetDlgItem(bar, l.nLabel));
+            const int cxText = bar.GetLabel(l.nLabel).GetTextWidth();
+            EXPECT_GT(cxText, 0) << pszTag << " label " << l.nLabel;
+            EXPECT_GE(rc.right - rc.left, cxText) << pszTag << " label " << l.nLabel;
+            EXPECT_LE(RectIn(bar, ::GetDlgItem(bar, l.nLeft)).right, rc.left)
+                << pszTag << " label " << l.nLabel;
+            EXPECT_LE(rc.right, RectIn(bar, ::GetDlgItem(bar, l.nRight)).left)
+                << pszTag << " label " << l.nLabel;
+        }
+        EXPECT_GE(RectIn(bar, ::GetDlgItem(bar, 204)).left, 0) << pszTag;
+        PumpPending();
+        bar.UpdateWindow();
+        sktest::SaveWindowShot(bar,
+                               sktest::ShotPath(CStringW(L"views_pagebar_") + pszTag + L".bmp"));
+        bar.DestroyWindow();
+
+        CFindDialog find;
+        find.SetData(m_pData.get());
+        ASSERT_NE(nullptr, find.Create(m_main));
+        for (int i = 0; i < 3; ++i) {
+            const CSkinLabel& label = find.GetLabel(i);
+            const RECT rc = RectIn(find, label);
+            EXPECT_FALSE(label.m_strText.IsEmpty()) << pszTag << " search label " << i;
+            EXPECT_GE(rc.right - rc.left, label.GetTextWidth()) << pszTag << " search label " << i;
+        }
+        find.SetWindowPos(nullptr, 0, 40, 880, 30, SWP_NOZORDER | SWP_SHOWWINDOW);
+        PumpPending();
+        find.UpdateWindow();
+        sktest::SaveWindowShot(find,
+                               sktest::ShotPath(CStringW(L"views_searchbar_") + pszTag + L".bmp"));
+        find.DestroyWindow();
     }
 }
 

@@ -306,11 +306,36 @@ TEST_F(TreeTest, ExportsProposeNamesAndWriteTxt)
     EXPECT_EQ(0u, fad.nFileSizeLow);
 }
 
+// The selected node stays plainly visible while the focus is elsewhere (the usual state while
+// reading a pane): its text rectangle is filled with the lists' selection colour.
+TEST_F(TreeTest, SelectionStaysVisibleWithoutFocus)
+{
+    HTREEITEM h = m_tree.GetChildItem(m_tree.GetPersonsRoot());
+    ASSERT_NE(nullptr, h);
+    m_tree.SelectItem(h);
+    ::SetFocus(m_main);
+    ASSERT_NE(m_tree.m_hWnd, ::GetFocus());
+    m_tree.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT rc = {};
+    ASSERT_TRUE(TreeView_GetItemRect(m_tree, h, &rc, TRUE));
+    const sktest::WindowPixels pixels = sktest::CaptureWindowPixels(m_tree);
+    ASSERT_GT(pixels.cx, rc.right);
+    const DWORD dwFill = 0x0A246A;  // RGB(10, 36, 106) as the capture holds it, 0x00RRGGBB
+    size_t nFill = 0, nAll = 0;
+    for (int y = rc.top; y < rc.bottom; ++y) {
+        for (int x = rc.left; x < rc.right; ++x, ++nAll)
+            nFill += pixels.bits[static_cast<size_t>(y * pixels.cx + x)] == dwFill ? 1 : 0;
+    }
+    EXPECT_GT(nFill * 2, nAll) << nFill << " of " << nAll << " pixels in the selection colour";
+    sktest::SaveWindowShot(m_tree, sktest::ShotPath(L"views_tree_unfocused.bmp"));
+}
+
 TEST_F(TreeTest, AddAndRemoveKeepOrders)
 {
     BX_DateEx day;
     day.SetDate(2008, 3, 5);
     m_tree.AddMeetingDate(day.m_nDays);
+    m_tree.AddMeetingDate(day.m_nDays);  // a day already shown keeps its one node
     const std::vector<std::wstring> days = ChildTexts(m_tree.GetMeetingsRoot());
     ASSERT_EQ(3u, days.size());
     EXPECT_EQ(std::wstring(DayText(2008, 3, 5).GetString()), days[0]);

@@ -3,37 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <commctrl.h>
-#include <objbase.h>
 
 #include "SearchRequest.h"
 #include "ViewerMessages.h"
 
 namespace viewtest {
-
-bool PumpUntil(const std::function<bool()>& pred, DWORD dwTimeoutMs)
-{
-    const DWORD dwStart = ::GetTickCount();
-    for (;;) {
-        PumpPending();
-        if (pred())
-            return true;
-        if (::GetTickCount() - dwStart > dwTimeoutMs)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-}
-
-void PumpPending()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT)
-            break;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
 
 CStringW Res(UINT nID)
 {
@@ -171,36 +145,6 @@ void ViewsTest::OpenStandard()
     m_pData = OpenData(true);
 }
 
-namespace {
-
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_BAR_CLASSES |
-                                                     ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
-        ::InitCommonControlsEx(&icc);
-        m_hRich = ::LoadLibraryW(L"riched20.dll");
-        m_hRes = ::LoadLibraryW(SK_SCROLLKEEP_STAGE_DIR L"\\lang\\en-US\\ScrollkeepRes.dll");
-        ASSERT_NE(nullptr, m_hRes) << "staged resource library missing";
-        WinKit::SetResourceInstance(m_hRes);
-    }
-    void TearDown() override
-    {
-        WinKit::SetResourceInstance(nullptr);
-        if (m_hRes != nullptr)
-            ::FreeLibrary(m_hRes);
-        ::CoUninitialize();
-    }
-
-private:
-    HMODULE m_hRes = nullptr;
-    HMODULE m_hRich = nullptr;
-};
-
-const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
-
-}  // namespace
+const auto* const g_pEnvironment = sktest::AddWindowTestEnvironment(L"en-US");
 
 }  // namespace viewtest

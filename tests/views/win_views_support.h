@@ -1,4 +1,5 @@
-// Equipment of the views' window tests: the staged resource library, a recording main window
+// Equipment of the views' window tests: the shared window-test environment with the staged en-US
+// resource library (WinTestEnvironment.h), a recording main window
 // (g_hMainWnd) that keeps what the views send it, a UI seam that records boxes, menus and file
 // dialogs and answers them as told, and the data manager opened on a raw SQLite fixture.
 #pragma once
@@ -15,13 +16,13 @@
 #include "WinKit/Strings.h"
 #include "WinKit/UiSeam.h"
 #include "WinKit/WindowImpl.h"
+#include "WinTestEnvironment.h"
 #include "datamanager_test_support.h"
 
 namespace viewtest {
 
-// Keeps the message queue moving until pred holds or the time is up; true when it holds.
-bool PumpUntil(const std::function<bool()>& pred, DWORD dwTimeoutMs = 20000);
-void PumpPending();
+using sktest::PumpPending;
+using sktest::PumpUntil;
 CStringW Res(UINT nID);
 
 // One message the main window received, with copies of what its pointers pointed at.
@@ -83,9 +84,6 @@ public:
     std::vector<std::vector<int>> m_menus;
     int m_nMenuAnswer = 0;
 };
-
-// Loads the staged en-US resource library, registers the common controls, loads the rich edit.
-class ViewsEnvironment;
 
 // A program folder with the owner's history written by raw SQLite; the data manager opened on
 // it as the login opens it; a recording main window as g_hMainWnd; the seam in force.

@@ -115,6 +115,13 @@ TEST_F(BitmapButtonWindow, SizesToItsImagesAndTracksItsState)
     btn.EnableWindow(FALSE);
     EXPECT_EQ(btn.GetStateImage(), 3);
 
+    // Disabled under the mouse: no mouse reaches it any more, so it no longer hovers.
+    btn.EnableWindow(TRUE);
+    btn.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    EXPECT_EQ(btn.GetStateImage(), 1);
+    btn.EnableWindow(FALSE);
+    EXPECT_EQ(btn.GetStateImage(), 3);
+
     // Painting through the reflected owner-draw request works as well.
     btn.UpdateWindow();
 }

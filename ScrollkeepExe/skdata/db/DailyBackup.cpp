@@ -48,8 +48,7 @@ bool IsToday(const FILETIME& ft)
 // Copies the live file into strTarget through strTarget + ".part", in small steps. kRotated when
 // the copy is complete under strTarget (nothing rotated yet), else kFailed or kCancelled with
 // neither file left.
-int CopySnapshot(const CStringW& strSource, const CStringW& strTarget,
-                 const volatile LONG* pCancel)
+int CopySnapshot(const CStringW& strSource, const CStringW& strTarget, const volatile LONG* pCancel)
 {
     const CStringW strPart = strTarget + L".part";
     ::DeleteFileW(strPart);
@@ -57,13 +56,13 @@ int CopySnapshot(const CStringW& strSource, const CStringW& strTarget,
     int nOutcome = CDailyBackup::kFailed;
     {
         CConnection source;
-        // Read-write flags so that a journal left by a crash can be dealt with like on any
-        // connection; the connection itself only ever reads.
-        if (source.Open(PathToUtf8(strSource), SQLITE_OPEN_READWRITE) != SQLITE_OK) {
+        // Read-only: this thread never writes to the live file, nor plays a journal back into it
+        // (the open has looked at the journal before; a later one is left to the connections
+        // that write).
+        if (source.Open(PathToUtf8(strSource), SQLITE_OPEN_READONLY) != SQLITE_OK) {
             return CDailyBackup::kFailed;
         }
         sqlite3_busy_timeout(source, CHistoryDB::kBusyTimeoutMs);
-        sqlite3_exec(source, "PRAGMA query_only=1;", nullptr, nullptr, nullptr);
         CConnection dest;
         if (dest.Open(PathToUtf8(strPart), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) !=
             SQLITE_OK) {
@@ -89,6 +88,9 @@ int CopySnapshot(const CStringW& strSource, const CStringW& strTarget,
                     break;
                 }
                 if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
+                    if (IsDamageCode(rc)) {
+                        nOutcome = CDailyBackup::kDamaged;  // the live file cannot be read
+                    }
                     break;
                 }
                 if (::GetTickCount() - dwStart > kCopyLimitMs) {
@@ -101,8 +103,7 @@ int CopySnapshot(const CStringW& strSource, const CStringW& strTarget,
                 nRemaining = nNow;
                 ::Sleep(rc == SQLITE_OK ? CDailyBackup::kPauseMs : 50);
             }
-            if (sqlite3_backup_finish(pBackup) != SQLITE_OK &&
-                nOutcome == CDailyBackup::kRotated) {
+            if (sqlite3_backup_finish(pBackup) != SQLITE_OK && nOutcome == CDailyBackup::kRotated) {
                 nOutcome = CDailyBackup::kFailed;
             }
         }
@@ -145,6 +146,10 @@ int CheckCopy(const CStringW& strPath, const CUserID& owner, const volatile LONG
     if (!bOwner) {
         return CDailyBackup::kDamaged;
     }
+    bool bForeign = false;
+    if (FindNonTableHistoryObject(db, bForeign) != SQLITE_OK || bForeign) {
+        return CDailyBackup::kDamaged;
+    }
     sqlite3_progress_handler(db, 1000, CheckProgress,
                              const_cast<void*>(static_cast<const volatile void*>(pCancel)));
     CStmt stmt;
@@ -169,6 +174,7 @@ CDailyBackup::CDailyBackup()
     : m_hThread(nullptr),
       m_nCancel(0),
       m_nOutcome(kNotRun),
+      m_ullMaxBytes(kDefaultMaxBytes),
       m_pfnListener(nullptr),
       m_pListenerContext(nullptr)
 {
@@ -179,8 +185,8 @@ CDailyBackup::~CDailyBackup()
     Stop();
 }
 
-bool CDailyBackup::Start(const CStringW& strDbPath, const CStringW& strFolder,
-                         const CUserID& owner)
+bool CDailyBackup::Start(const CStringW& strDbPath, const CStringW& strFolder, const CUserID& owner,
+                         unsigned long long ullMaxBytes)
 {
     if (m_hThread != nullptr) {
         if (::WaitForSingleObject(m_hThread, 0) != WAIT_OBJECT_0) {
@@ -194,6 +200,7 @@ bool CDailyBackup::Start(const CStringW& strDbPath, const CStringW& strFolder,
     m_strDbPath = strDbPath;
     m_strFolder = strFolder;
     m_owner = owner;
+    m_ullMaxBytes = ullMaxBytes;
     ::InterlockedExchange(&m_nCancel, 0);
     ::InterlockedExchange(&m_nOutcome, kRunning);
     const uintptr_t h = _beginthreadex(nullptr, 0, ThreadProc, this, 0, nullptr);
@@ -251,7 +258,8 @@ unsigned __stdcall CDailyBackup::ThreadProc(void* pParam) noexcept
     CDailyBackup* pThis = static_cast<CDailyBackup*>(pParam);
     int nOutcome = kFailed;
     try {
-        nOutcome = Run(pThis->m_strDbPath, pThis->m_strFolder, pThis->m_owner, &pThis->m_nCancel);
+        nOutcome = Run(pThis->m_strDbPath, pThis->m_strFolder, pThis->m_owner, &pThis->m_nCancel,
+                       pThis->m_ullMaxBytes);
     } catch (...) {
         nOutcome = kFailed;
     }
@@ -263,22 +271,31 @@ unsigned __stdcall CDailyBackup::ThreadProc(void* pParam) noexcept
 }
 
 int CDailyBackup::Run(const CStringW& strDbPath, const CStringW& strFolder, const CUserID& owner,
-                      const volatile LONG* pCancel)
+                      const volatile LONG* pCancel, unsigned long long ullMaxBytes)
 {
     if (strDbPath.IsEmpty() || strFolder.IsEmpty() || !owner.IsValid()) {
         return kFailed;
     }
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(strDbPath, GetFileExInfoStandard, &data) ||
+        ((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) >
+            ullMaxBytes) {
+        return kFailed;  // no copy of that size is ever written
+    }
     const CStringW strBase = strFolder + owner.FormatW();
     const CStringW strNewest = strBase + L".1";
+    bool bCopyDue = true;
     FILETIME ftCopy, ftFile;
     if (GetLastWrite(strNewest, ftCopy)) {
         if (IsToday(ftCopy)) {
-            return kUpToDate;
-        }
-        if (GetLastWrite(strDbPath, ftFile) && ::CompareFileTime(&ftFile, &ftCopy) <= 0) {
-            return kUpToDate;
+            bCopyDue = false;
+        } else if (GetLastWrite(strDbPath, ftFile) && ::CompareFileTime(&ftFile, &ftCopy) <= 0) {
+            bCopyDue = false;
         }
     }
+    // The snapshot is taken and checked whether a copy is due or not: damage that no statement
+    // of the run reads (a header field, the freelist, a page nobody asks for) is found within
+    // the run, not by the next day's copy.
     const CStringW strNew = strBase + L".new";
     int nOutcome = CopySnapshot(strDbPath, strNew, pCancel);
     if (nOutcome == kRotated) {
@@ -287,14 +304,14 @@ int CDailyBackup::Run(const CStringW& strDbPath, const CStringW& strFolder, cons
     if (nOutcome == kRotated && IsCancelled(pCancel)) {
         nOutcome = kCancelled;
     }
-    if (nOutcome != kRotated) {
+    if (nOutcome != kRotated || !bCopyDue) {
         ::DeleteFileW(strNew);
         if (nOutcome == kDamaged) {
             // The check of what was copied tells about the live file too: the history is marked
             // damaged, and its next open recovers it (see CHistoryDB::MarkDamaged).
             CHistoryDB::WriteDamageMark(strFolder, owner);
         }
-        return nOutcome;
+        return nOutcome == kRotated ? kUpToDate : nOutcome;
     }
 
     // Rotation: ".5" goes, ".4" .. ".1" move one up, the new copy becomes ".1".

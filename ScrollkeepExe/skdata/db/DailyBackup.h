@@ -3,12 +3,15 @@
 // window shows: the login never waits for a copy.
 //
 // A copy is made at most once a day, and only when the history file changed since the newest copy.
-// It is taken with SQLite's online backup on a connection of its own, a few pages per step with a
-// pause between steps so that the client's writes go first, into "<owner>.new" (grown under
-// "<owner>.new.part"). Only that private copy is checked: a copy that names the owner and that
-// SQLite finds sound is rotated in; a damaged snapshot never becomes a backup copy (kDamaged, and
-// the listener is told, so that the data manager can mark the history). A stop during the copy
-// deletes the part: no half copy ever stands under a rotation name.
+// It is taken with SQLite's online backup on a read-only connection of its own, a few pages per
+// step with a pause between steps so that the client's writes go first, into "<owner>.new" (grown
+// under "<owner>.new.part"). Only that private copy is checked: a copy that names the owner and
+// that SQLite finds sound is rotated in; a damaged snapshot never becomes a backup copy (kDamaged:
+// the history is marked damaged, so that its next open recovers it, and the listener is told).
+// When no copy is due, the same snapshot is taken and checked all the same and then deleted: the
+// live file is checked once per run (kUpToDate when it passes). A stop during the copy deletes the
+// part: no half copy ever stands under a rotation name. A live file bigger than the size cap is
+// neither copied nor checked (kFailed).
 //
 // Threads: Start, Stop, Wait and SetListener on the UI thread; the listener is called on the
 // copy's thread (it must not touch a window; post to one instead). GetOutcome from any thread.
@@ -22,13 +25,14 @@
 class CDailyBackup {
 public:
     enum Outcome : int {
-        kNotRun = 0,    // never started
-        kRunning = 1,   // the thread works
-        kUpToDate = 2,  // today's copy is there, or the file has not changed since the newest copy
-        kRotated = 3,   // a sound copy became "<owner>.1" (and ".6")
-        kDamaged = 4,   // the snapshot failed its check: nothing was rotated
-        kFailed = 5,    // the copy could not be made or moved (nothing was rotated)
-        kCancelled = 6, // stopped before the end (nothing was rotated)
+        kNotRun = 0,     // never started
+        kRunning = 1,    // the thread works
+        kUpToDate = 2,   // no copy was due (today's is there, or the file has not changed since
+                         // the newest copy) and the live file passed its check
+        kRotated = 3,    // a sound copy became "<owner>.1" (and ".6")
+        kDamaged = 4,    // the snapshot failed its check: nothing was rotated
+        kFailed = 5,     // the copy could not be made or moved (nothing was rotated)
+        kCancelled = 6,  // stopped before the end (nothing was rotated)
     };
     // Called once per run with its outcome, on the copy's thread. Must not throw.
     typedef void (*Listener)(void* pContext, int nOutcome);
@@ -42,7 +46,8 @@ public:
     // Starts the copy of the file at strDbPath for the owner, with strFolder (the vantordesk
     // folder, trailing backslash) holding the copies. False when a copy still runs, an argument is
     // empty or invalid, or the thread cannot be started.
-    bool Start(const CStringW& strDbPath, const CStringW& strFolder, const CUserID& owner);
+    bool Start(const CStringW& strDbPath, const CStringW& strFolder, const CUserID& owner,
+               unsigned long long ullMaxBytes = kDefaultMaxBytes);
     // Asks a running copy to stop and waits for its thread. Harmless when none runs.
     void Stop();
     // Waits up to dwMs for a running copy to end; true when none runs any more.
@@ -54,7 +59,10 @@ public:
     // The whole job on the calling thread; the thread runs it. *pCancel (may be null) is read
     // between steps: non-zero stops the copy. Answers the outcome.
     static int Run(const CStringW& strDbPath, const CStringW& strFolder, const CUserID& owner,
-                   const volatile LONG* pCancel);
+                   const volatile LONG* pCancel, unsigned long long ullMaxBytes = kDefaultMaxBytes);
+
+    // The most a copy may write (the restore's size cap).
+    static const unsigned long long kDefaultMaxBytes = 4ULL * 1024 * 1024 * 1024;
 
     // Pages copied per step and the pause between steps.
     enum : int { kPagesPerStep = 256, kPauseMs = 1 };
@@ -69,6 +77,7 @@ private:
     CStringW m_strDbPath;
     CStringW m_strFolder;
     CUserID m_owner;
+    unsigned long long m_ullMaxBytes;
     Listener m_pfnListener;
     void* m_pListenerContext;
 };

@@ -53,15 +53,37 @@ const char kCreateDepInfo[] =
 const char kCreateBmpPath[] =
     "Create Table tblstrPahtForBmp(IndexID INTEGER PRIMARY KEY,BmpstrPathContent BLOB);";
 
-// integrity_check, not quick_check: an index that misses rows of its table is damage too.
-bool IsSound(sqlite3* pDB)
+// integrity_check, not quick_check: an index that misses rows of its table is damage too. The
+// code of the check; bSound only when it could be read (a damage code means unsound too).
+int CheckSound(sqlite3* pDB, bool& bSound)
 {
+    bSound = false;
     CStmt stmt;
-    if (stmt.Prepare(pDB, "PRAGMA integrity_check(1);") != SQLITE_OK || stmt.Step() != SQLITE_ROW) {
-        return false;
+    int rc = stmt.Prepare(pDB, "PRAGMA integrity_check(1);");
+    if (rc == SQLITE_OK) {
+        rc = stmt.Step();
+    }
+    if (rc != SQLITE_ROW) {
+        return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
     }
     const unsigned char* p = sqlite3_column_text(stmt, 0);
-    return p != nullptr && std::strcmp(reinterpret_cast<const char*>(p), "ok") == 0;
+    bSound = p != nullptr && std::strcmp(reinterpret_cast<const char*>(p), "ok") == 0;
+    return SQLITE_OK;
+}
+
+bool IsSound(sqlite3* pDB)
+{
+    bool bSound = false;
+    return CheckSound(pDB, bSound) == SQLITE_OK && bSound;
+}
+
+unsigned long long FileBytes(const CStringW& strPath)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(strPath, GetFileExInfoStandard, &data)) {
+        return 0;
+    }
+    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 // A closed database file that can stand in for the owner's: its tblSysInfo names the owner and
@@ -85,6 +107,10 @@ bool IsGoodCopyOf(const CStringW& strPath, const CUserID& owner, bool* pbDamaged
         *pbDamaged = !bSound;
     }
     if (bSound) {
+        bool bForeign = true;
+        if (FindNonTableHistoryObject(pDB, bForeign) != SQLITE_OK || bForeign) {
+            return false;
+        }
         CStmt stmt;
         if (stmt.Prepare(pDB, "select idOwner from tblSysInfo;") == SQLITE_OK) {
             while (stmt.Step() == SQLITE_ROW) {
@@ -412,6 +438,20 @@ int CHistoryDB::BackupTo(const wchar_t* pszPath)
     if (pszPath == nullptr || *pszPath == 0) {
         return SQLITE_CANTOPEN;
     }
+    {
+        // No copy bigger than a restore may unpack is ever written.
+        long long llPages = 0, llPageSize = 0;
+        bool bRow = false;
+        if (m_conn.QueryInt("PRAGMA page_count;", llPages, bRow) != SQLITE_OK ||
+            m_conn.QueryInt("PRAGMA page_size;", llPageSize, bRow) != SQLITE_OK) {
+            return SQLITE_IOERR;
+        }
+        if (llPages < 0 || llPageSize <= 0 ||
+            static_cast<unsigned long long>(llPages) * static_cast<unsigned long long>(llPageSize) >
+                m_ullMaxFileBytes) {
+            return SQLITE_TOOBIG;
+        }
+    }
     CStringW strTarget(pszPath);
     CStringW strPart = strTarget + L".part";
     ::DeleteFileW(strPart);
@@ -472,10 +512,17 @@ int CHistoryDB::ReadVersion(int& nVersion, bool& bHasVersion)
     if (rc != SQLITE_OK && !IsDamageCode(rc) && (rc & 0xFF) == SQLITE_ERROR) {
         // A readable file without tblSysInfo counts as damaged; other errors do not.
         CStmt probe;
-        if (probe.Prepare(m_conn.Handle(),
-                          "select count(*) from sqlite_master where type='table' and "
-                          "name='tblSysInfo' COLLATE NOCASE;") == SQLITE_OK &&
-            probe.Step() == SQLITE_ROW && sqlite3_column_int(probe, 0) == 0) {
+        const int rcProbe = probe.Prepare(m_conn.Handle(),
+                                          "select count(*) from sqlite_master where type='table' "
+                                          "and name='tblSysInfo' COLLATE NOCASE;");
+        if (rcProbe == SQLITE_OK) {
+            if (probe.Step() == SQLITE_ROW && sqlite3_column_int(probe, 0) == 0) {
+                return SQLITE_NOTADB;
+            }
+        } else if (IsDamageCode(rcProbe) || (rcProbe & 0xFF) == SQLITE_ERROR) {
+            // Not even the schema can be read: SQLite refuses the file at its header (an
+            // "unsupported file format" in the schema format field, say). No open of it can
+            // ever succeed: it is a damaged file like any other.
             return SQLITE_NOTADB;
         }
     }
@@ -519,22 +566,20 @@ int CHistoryDB::RecoverDamagedFile(const CUserID& owner, bool& bSetAside)
     CloseLocked();
     const CStringW strJournal = m_strPath + L"-journal";
     const CStringW strAside = PrepareSetAsideName(m_strFolder);
-    if (!::CopyFileW(m_strPath, strAside, TRUE)) {
+    const CStringW strAsideJournal = strAside + L"-journal";
+    // Moved, never copied: the set-aside file is the file as it was found, byte for byte, and no
+    // copy of a file of whatever size is written. A journal left beside it goes with it (it would
+    // be played into the replacement otherwise); one left beside the set-aside name by an earlier
+    // run belongs to no file any more.
+    ::DeleteFileW(strAsideJournal);
+    const bool bJournal = FileExists(strJournal);
+    if (bJournal && !::MoveFileExW(strJournal, strAsideJournal, 0)) {
         return OPEN_FAILED;
     }
-    bool bJournal = FileExists(strJournal);
-    if (bJournal && !::CopyFileW(strJournal, strAside + L"-journal", TRUE)) {
-        ::DeleteFileW(strAside);
-        return OPEN_FAILED;
-    }
-    // A journal left beside the damaged file would be played into its replacement: it goes first.
-    if (bJournal && !::DeleteFileW(strJournal)) {
-        ::DeleteFileW(strAside + L"-journal");
-        ::DeleteFileW(strAside);
-        return OPEN_FAILED;
-    }
-    if (!::DeleteFileW(m_strPath)) {
-        // The copies stay: they are the only ones of the journal now.
+    if (!::MoveFileExW(m_strPath, strAside, 0)) {
+        if (bJournal) {
+            ::MoveFileExW(strAsideJournal, strJournal, 0);
+        }
         return OPEN_FAILED;
     }
     bSetAside = true;
@@ -557,7 +602,8 @@ int CHistoryDB::RecoverDamagedFile(const CUserID& owner, bool& bSetAside)
         } else {
             strCandidate = m_strFolder + L".6";
         }
-        if (IsGoodCopyOf(strCandidate, owner) && ::CopyFileW(strCandidate, m_strPath, TRUE)) {
+        if (FileBytes(strCandidate) <= m_ullMaxFileBytes && IsGoodCopyOf(strCandidate, owner) &&
+            ::CopyFileW(strCandidate, m_strPath, TRUE)) {
             bRestored = true;
         }
     }
@@ -668,6 +714,51 @@ bool CHistoryDB::RunVersionSteps(int nVersion, const CUserID& owner, CPeerMap& m
     return true;
 }
 
+int CHistoryDB::CheckOpenedFile(int& nVersion, bool& bHasVersion)
+{
+    nVersion = 0;
+    bHasVersion = false;
+    bool bChecked = false;
+    if (FileExists(m_strDamageMark)) {
+        bool bSound = false;
+        const int rc = CheckSound(m_conn.Handle(), bSound);
+        if (rc != SQLITE_OK) {
+            return rc;
+        }
+        if (!bSound) {
+            // Found damaged in an earlier run, and damaged still: not to be used silently.
+            return SQLITE_CORRUPT;
+        }
+        ::DeleteFileW(m_strDamageMark);  // the whole file is sound after all
+        ::InterlockedExchange(&m_nDamaged, 0);
+        bChecked = true;
+    }
+    int rc = ReadVersion(nVersion, bHasVersion);
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    bool bForeign = false;
+    rc = FindNonTableHistoryObject(m_conn.Handle(), bForeign);
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    if (bForeign) {
+        return SQLITE_CORRUPT;
+    }
+    if (!bChecked && bHasVersion && nVersion >= 768 && nVersion <= 770) {
+        // A version step writes to the file: it runs on a file that SQLite finds sound.
+        bool bSound = false;
+        rc = CheckSound(m_conn.Handle(), bSound);
+        if (rc != SQLITE_OK) {
+            return rc;
+        }
+        if (!bSound) {
+            return SQLITE_CORRUPT;
+        }
+    }
+    return SQLITE_OK;
+}
+
 int CHistoryDB::OpenLocked(const CUserID& owner, CPeerMap& mapPeers,
                            BX_Array<CMeetRecord>& arrMeetings, CGroupMap& mapGroups,
                            bool* pbRebuildDays, char bCheckPassword, const wchar_t* pszPassword,
@@ -699,22 +790,20 @@ int CHistoryDB::OpenLocked(const CUserID& owner, CPeerMap& mapPeers,
         }
         return rc;
     }
-    if (OpenConnection(m_strPath, false) != SQLITE_OK) {
-        return OPEN_FAILED;
-    }
-
+    // Every check that can set the file aside comes before anything writes to it, so that a
+    // damaged file is set aside as it was found.
     int nVersion = 0;
     bool bHasVersion = false;
     int rc = SQLITE_OK;
-    if (FileExists(m_strDamageMark) && !IsSound(m_conn.Handle())) {
-        // Found damaged in an earlier run, and damaged still: not to be used silently.
+    if (IsJournalBeyondFile(m_strPath, m_ullMaxFileBytes)) {
+        // Looked at before SQLite sees the journal: its rollback would grow the file beyond
+        // anything it held (an initial size of 2^31 pages makes a file of terabytes).
         rc = SQLITE_CORRUPT;
     } else {
-        if (FileExists(m_strDamageMark)) {
-            ::DeleteFileW(m_strDamageMark);  // the whole file is sound after all
-            ::InterlockedExchange(&m_nDamaged, 0);
+        if (OpenConnection(m_strPath, false) != SQLITE_OK) {
+            return OPEN_FAILED;
         }
-        rc = ReadVersion(nVersion, bHasVersion);
+        rc = CheckOpenedFile(nVersion, bHasVersion);
     }
     if (rc != SQLITE_OK) {
         if (!IsDamageCode(rc)) {

@@ -29,6 +29,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,8 @@ public:
         OPEN_WRONG_PASSWORD = 1002,  // digest differs, or no stored password
         OPEN_NO_PASSWORD_TABLE = 1003,
         OPEN_FAILED = 1004,
+        // StreamMarkedCopy: the file must be copied first (nothing was read).
+        kNeedsCopy = -2,
         // Statement methods while no connection is open, and names refused.
         kNotOpen = 21,  // SQLITE_MISUSE
         kBadName = 21,
@@ -134,6 +137,9 @@ public:
 
     static const char kMemoText[];  // "vantor histroy db file 3.2"
     static const int kSchemaVersion = 771;
+    // The most a copy of a history file may write, and the most a crash-left journal may grow
+    // the file to: the same as the restore's size cap (CScrollkeepData::kDefaultMaxRestoreBytes).
+    static const unsigned long long kDefaultMaxFileBytes = 4ULL * 1024 * 1024 * 1024;
 
     CHistoryDB();
     ~CHistoryDB();
@@ -150,10 +156,15 @@ public:
     // bCheckPassword == 1; 1002 wrong password (also for an empty tblPassword); 1003 tblPassword
     // cannot be read; 1004 the file cannot be opened (or the owner is of kind 0); another value is
     // the SQLite code of a failed creation of a new file. After 1002 and 1003 the connection is
-    // closed. A file SQLite reports as not a database or corrupt, one without tblSysInfo, or one
-    // marked damaged (MarkDamaged) that integrity_check finds unsound is set aside and replaced by
-    // the owner's newest good backup copy (or a new file), and the open goes on with it; the
-    // notice of StoreHost is given, and TakeSetAsideFile names the set-aside file. Version steps
+    // closed. A damaged file is set aside (moved, byte for byte as found, with its journal) and
+    // replaced by the owner's newest good backup copy (or a new file), and the open goes on with
+    // it; the notice of StoreHost is given, and TakeSetAsideFile names the set-aside file. Damaged
+    // are: a file SQLite reports as not a database or corrupt, or whose schema it cannot read at
+    // all (refused at its header); one without tblSysInfo; one with a view, index or trigger under
+    // a history table's name; one beside a crash-left journal whose rollback would grow it beyond
+    // the pages the journal holds or m_ullMaxFileBytes (looked at before SQLite sees the
+    // journal); one marked damaged (MarkDamaged), or due a version step, that integrity_check
+    // finds unsound. These checks come before anything writes to the file. Version steps
     // 768..770 -> 771 and the migration of the older layout run in one transaction; the older
     // layout is that of every 768 and 769 file and of a 770 file whose tblMeets has no InitiatorID
     // column. *pbRebuildDays becomes true when a step ran. Caches: LoadAll when bLoadCaches (in one
@@ -193,8 +204,19 @@ public:
 
     // A consistent copy of the open database into a new file (SQLite's online backup); the copy
     // is written under a temporary name and renamed into place only when complete. Answers the
-    // SQLite code.
+    // SQLite code (SQLITE_TOOBIG for a database bigger than m_ullMaxFileBytes: nothing written).
     int BackupTo(const wchar_t* pszPath);
+    // Hands the bytes of the database file to write, in blocks, as they stand in one read
+    // transaction of this connection (its shared lock keeps every writer off the file while it is
+    // read), with the system row's NewVer given the character chNewVer in the stream only: the
+    // file itself is only read. kNeedsCopy, before anything was handed over, when the file cannot
+    // be read so: a write transaction of this connection is open, the file is in WAL mode or
+    // reaches SQLite's lock page, its header gives no valid page count, or its system row is not
+    // one row of this owner with a one-character NewVer held in the table's root page (the caller
+    // then copies with BackupTo). Else 0 after the last block, or the code of the failure
+    // (SQLITE_IOERR for a read, SQLITE_ABORT when write answered false).
+    int StreamMarkedCopy(const CUserID& owner, char chNewVer,
+                         const std::function<bool(const unsigned char*, unsigned)>& write);
 
     // The file opened by Open ("" before) and its vantordesk folder (with trailing backslash).
     CStringW GetPath() const;
@@ -341,12 +363,14 @@ public:
     // Appends every row of the peer's table with its text (IndexID order) and the tag. 0, or the
     // code of the prepare or step that failed (the array then holds what was read before).
     int LoadP2PMergeItems(const CUserID& peer, BX_Array<CP2PMsgItem>& items, BYTE tag);
-    // The peer's rows as bytes, IndexID order: one string per row holding its SenderID, SendTime,
-    // MsgType and MsgContent cells exactly as stored (type, length, bytes). Two tables whose
-    // strings agree hold the same rows. 0, or the code of the prepare or step that failed.
-    int LoadP2PRowBytes(const CUserID& peer, std::vector<std::string>& rows);
-    // The same for the group's message table (SenderID, RecvID, SendTime, MsgContent).
-    int LoadGroupRowBytes(int nGroup, std::vector<std::string>& rows);
+    // Whether other holds the same rows as this file in the peer's table (SameP2PRows), the
+    // group's table (SameGroupRows) or the initiator's meeting-message table (SameMeetConvRows):
+    // every stored column but IndexID compared as stored (type and bytes), IndexID order, both
+    // selects stepped together so that nothing is copied; bSame only when at least one row. 0, or
+    // the code of the call that failed on either side (bSame false).
+    int SameP2PRows(CHistoryDB& other, const CUserID& peer, bool& bSame);
+    int SameGroupRows(CHistoryDB& other, int nGroup, bool& bSame);
+    int SameMeetConvRows(CHistoryDB& other, const CUserID& initiator, bool& bSame);
     // Row counts that tell a failed query (a missing table included) from an empty table: the
     // code, nCount 0 on failure.
     int CountP2PMsgs(const CUserID& peer, int& nCount);
@@ -397,17 +421,23 @@ public:
     // the tables of the history's layout (aliases, meetings of the current layout, groups, SMS,
     // departments, person, meeting-message and group-message tables) into the empty or new
     // database file pszTarget, made with the system's own statements; names are rebuilt from
-    // their parsed IDs and numbers, never taken as read. A table is read in rowid order and the
-    // read goes on past a part that cannot be read; a row out of rowid order (a page found where
-    // it does not belong) is left out. Messages whose alias or group row was lost get one (the ID
-    // text or group number as name) so that a merge takes them. tblSysInfo names the owner the
-    // file names itself, or owner when that cannot be read. nRows: the rows copied. Answers the
-    // SQLite code of making the target.
-    int SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& nRows);
+    // their parsed IDs and numbers, never taken as read. A table is read by a scan of its rows in
+    // rowid order (no index is used) and the read goes on past a part that cannot be read; the
+    // fewest cells that break the rowid order are left out, and so is debris (a row whose keys
+    // do not hold and that carries no text). Messages whose alias, group or meeting row was lost
+    // get one (the ID text or group number as name; a meeting's start from pKnownMeetings, the
+    // live file's meetings, when they hold it, else from its messages) so that a merge takes
+    // them. tblSysInfo names the owner the file's system row names (read from its table, not its
+    // index), or owner when that cannot be read. nRows: the rows copied. Answers the SQLite code
+    // of making the target.
+    int SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& nRows,
+                  const BX_Array<CMeetRecord>* pKnownMeetings = nullptr);
     // ==== end of the damage block =============================================================
 
     // Set by the data manager once Open answered anything but 1004; the group writes need it.
     BYTE m_bOpened;
+    // The size cap of the copies and journals of Open (see kDefaultMaxFileBytes).
+    unsigned long long m_ullMaxFileBytes = kDefaultMaxFileBytes;
 
 private:
     int OpenConnection(const wchar_t* pszPath, bool bCreate);
@@ -418,6 +448,10 @@ private:
                    const wchar_t* pszPassword, BYTE bLoadCaches, bool& bNotify);
     void CloseLocked();
     int ReadVersion(int& nVersion, bool& bHasVersion);
+    // The checks of a file just opened, before anything is written to it: the whole file when it
+    // is marked damaged or a version step is due, the version, the objects in the tables' places.
+    // SQLITE_OK, a damage code (the file is to be set aside), or another failure's code.
+    int CheckOpenedFile(int& nVersion, bool& bHasVersion);
     int CheckPassword(const wchar_t* pszPassword);
     int RecoverDamagedFile(const CUserID& owner, bool& bSetAside);
     bool RunVersionSteps(int nVersion, const CUserID& owner, CPeerMap& mapPeers,

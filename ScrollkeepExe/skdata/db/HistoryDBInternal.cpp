@@ -79,6 +79,14 @@ CStringA DayRange(BX_DateEx day)
 
 CStringA TimeText(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond)
 {
+    char buf[kTimeTextBufferSize];
+    const int n = TimeTextTo(buf, nYear, nMonth, nDay, nHour, nMinute, nSecond);
+    return CStringA(buf, n);
+}
+
+int TimeTextTo(char (&buf)[kTimeTextBufferSize], int nYear, int nMonth, int nDay, int nHour,
+               int nMinute, int nSecond)
+{
     // The digits written here: the legacy import and the merges write one per row, and the
     // formatter cost more than the rest of the row. Values the fixed widths cannot hold take the
     // formatter's path (the same text).
@@ -88,9 +96,16 @@ CStringA TimeText(int nYear, int nMonth, int nDay, int nHour, int nMinute, int n
         bFixed = parts[i] >= 0 && parts[i] <= 99;
     }
     if (!bFixed) {
-        return SqlF("%04u-%02u-%02u %02u:%02u:%02u", nYear, nMonth, nDay, nHour, nMinute, nSecond);
+        const CStringA str =
+            SqlF("%04u-%02u-%02u %02u:%02u:%02u", nYear, nMonth, nDay, nHour, nMinute, nSecond);
+        int n = str.GetLength();
+        if (n > kTimeTextBufferSize - 1) {
+            n = kTimeTextBufferSize - 1;  // six numbers of at most 10 digits never reach it
+        }
+        std::memcpy(buf, str.GetString(), static_cast<size_t>(n));
+        buf[n] = 0;
+        return n;
     }
-    char buf[19];
     buf[0] = static_cast<char>('0' + nYear / 1000);
     buf[1] = static_cast<char>('0' + nYear / 100 % 10);
     int n = 2;
@@ -103,7 +118,8 @@ CStringA TimeText(int nYear, int nMonth, int nDay, int nHour, int nMinute, int n
         buf[n++] = static_cast<char>('0' + v / 10);
         buf[n++] = static_cast<char>('0' + v % 10);
     }
-    return CStringA(buf, n);
+    buf[n] = 0;
+    return n;
 }
 
 CStringA TimeText(const BX_DateTimeEx& time)
@@ -182,14 +198,14 @@ int ColumnInt32(sqlite3_stmt* pStmt, int iCol)
     return static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long long>(v)));
 }
 
-int BindContent(sqlite3_stmt* pStmt, int iParam, const wchar_t* pszContent)
+int BindContent(sqlite3_stmt* pStmt, int iParam, const wchar_t* pszContent, bool bCopy)
 {
     if (pszContent == nullptr) {
         pszContent = L"";
     }
     size_t n = std::wcslen(pszContent);
     return sqlite3_bind_blob(pStmt, iParam, pszContent, static_cast<int>((n + 1) * 2),
-                             SQLITE_TRANSIENT);
+                             bCopy ? SQLITE_TRANSIENT : SQLITE_STATIC);
 }
 
 int BindText16Z(sqlite3_stmt* pStmt, int iParam, const CStringW& str)

@@ -30,6 +30,22 @@ inline int Checked(sqlite3* pDB, int rc)
     return rc;
 }
 
+// The checks an open makes before it uses a history file (HistoryDB_Checks.cpp).
+// A name the store reads as one of the history's tables: the fixed tables, "tbl<ID>",
+// "tblMConv<ID>", "tblGrpConv<n>" with the ID text or number exactly as the store writes it
+// (letters compared without case, as SQLite compares names).
+bool IsHistoryTableName(const char* pszName);
+// Whether the schema holds an object that is not a table under a history table's name (a view
+// in a table's place answers the store's statements with whatever it computes). The code of the
+// read; bFound is false when it failed.
+int FindNonTableHistoryObject(sqlite3* pDB, bool& bFound);
+// Whether the rollback journal beside strDbPath ("-journal"), as SQLite would play it back at the
+// next read, is one to refuse: a header SQLite refuses, or a size before the crashed transaction
+// that grows the file by more pages than the journal holds or beyond ullMaxBytes. False when
+// there is no journal SQLite would play back. Reads only; call it before any connection reads
+// the file.
+bool IsJournalBeyondFile(const CStringW& strDbPath, unsigned long long ullMaxBytes);
+
 // Owns one prepared statement; finalized on every way out.
 class CStmt {
 public:
@@ -133,6 +149,10 @@ CStringA DayRange(BX_DateEx day);
 // "%04u-%02u-%02u %02u:%02u:%02u" of a date-time (whole seconds).
 CStringA TimeText(const BX_DateTimeEx& time);
 CStringA TimeText(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond);
+// The same text into a caller's buffer, zero-terminated, without allocating; answers its size.
+const int kTimeTextBufferSize = 72;
+int TimeTextTo(char (&buf)[kTimeTextBufferSize], int nYear, int nMonth, int nDay, int nHour,
+               int nMinute, int nSecond);
 
 // The columns of the message tables, as the client creates them.
 extern const char kMeetConvColumns[];
@@ -147,8 +167,9 @@ CStringA ColumnTextA(sqlite3_stmt* pStmt, int iCol);    // the bytes as they are
 // An integer column read through 64 bits and cut to 32, so that -5 and 4294967291 agree.
 int ColumnInt32(sqlite3_stmt* pStmt, int iCol);
 
-// Binds a message text as a blob of 2 x length + 2 bytes (its zero unit included).
-int BindContent(sqlite3_stmt* pStmt, int iParam, const wchar_t* pszContent);
+// Binds a message text as a blob of 2 x length + 2 bytes (its zero unit included). bCopy false:
+// the text is not copied and must stay unchanged until the statement is reset.
+int BindContent(sqlite3_stmt* pStmt, int iParam, const wchar_t* pszContent, bool bCopy = true);
 // Binds a wide text with sqlite3_bind_text16 as 2 x length + 2 bytes (the client's form).
 int BindText16Z(sqlite3_stmt* pStmt, int iParam, const CStringW& str);
 

@@ -1,6 +1,13 @@
 // CHistoryDB: the post-condition reads with which the data manager's deletes make sure that what
-// they asked for is done before they change their caches.
+// they asked for is done before they change their caches, and the checks the open makes before
+// it uses a history file: the journal a crash left beside it, objects in the place of its tables.
 #include "HistoryDB.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include "HistoryDBInternal.h"
 
 using namespace HistoryDBDetail;
@@ -89,4 +96,150 @@ bool CHistoryDB::IsGroupGone(int nGroup)
     }
     bool bKnown = false;
     return !HasTable(m_conn, SqlF("tblGrpConv%d", nGroup), bKnown) && bKnown;
+}
+
+// ---- What the open checks before it uses (or writes) a history file ---------------------------
+
+namespace {
+
+bool StartsWithNoCaseAt(const char* pszText, const char* pszPrefix, const char*& pszRest)
+{
+    const int n = static_cast<int>(std::strlen(pszPrefix));
+    if (sqlite3_strnicmp(pszText, pszPrefix, n) != 0) {
+        return false;
+    }
+    pszRest = pszText + n;
+    return true;
+}
+
+// An ID text exactly as the store writes it into a table name.
+bool IsExactIdText(const char* pszText)
+{
+    if (pszText == nullptr || *pszText == 0) {
+        return false;
+    }
+    CUserID id;
+    id.Parse(pszText);
+    CStringA strBack;
+    return TableIdText(id, strBack) && strBack == pszText;
+}
+
+// A group number exactly as "tblGrpConv%d" writes it.
+bool IsExactGroupText(const char* pszText)
+{
+    if (pszText == nullptr || *pszText == 0 || std::strlen(pszText) > 11) {
+        return false;
+    }
+    const int nGroup = std::atoi(pszText);
+    return SqlF("%d", nGroup) == pszText;
+}
+
+unsigned long ReadBE32(const unsigned char* p)
+{
+    return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |
+           (static_cast<unsigned long>(p[2]) << 8) | static_cast<unsigned long>(p[3]);
+}
+
+bool IsPowerOfTwoIn(unsigned long ulValue, unsigned long ulLow, unsigned long ulHigh)
+{
+    return ulValue >= ulLow && ulValue <= ulHigh && (ulValue & (ulValue - 1)) == 0;
+}
+
+bool GetFileBytes(const CStringW& strPath, unsigned long long& ullBytes)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(strPath, GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    ullBytes = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+}  // namespace
+
+bool HistoryDBDetail::IsHistoryTableName(const char* pszName)
+{
+    if (pszName == nullptr) {
+        return false;
+    }
+    static const char* const kFixed[] = {"tblSysInfo",   "tblIDAlias",       "tblMeets",
+                                         "tblMeetsConv", "tblGroups",        "tblGrpConv",
+                                         "tblSMSInfo",   "tblP2PDate",       "tblGroupDate",
+                                         "tblDepInfo",   "tblstrPahtForBmp", "tblPassword"};
+    for (const char* pszFixed : kFixed) {
+        if (sqlite3_stricmp(pszName, pszFixed) == 0) {
+            return true;
+        }
+    }
+    const char* pszRest = nullptr;
+    if (StartsWithNoCaseAt(pszName, "tblMConv", pszRest) && IsExactIdText(pszRest)) {
+        return true;
+    }
+    if (StartsWithNoCaseAt(pszName, "tblGrpConv", pszRest) && IsExactGroupText(pszRest)) {
+        return true;
+    }
+    return StartsWithNoCaseAt(pszName, "tbl", pszRest) && IsExactIdText(pszRest);
+}
+
+int HistoryDBDetail::FindNonTableHistoryObject(sqlite3* pDB, bool& bFound)
+{
+    bFound = false;
+    CStmt stmt;
+    // Views, indexes and triggers: a view answers a statement meant for the table of its name
+    // with whatever it computes, for as long as it likes.
+    int rc = stmt.Prepare(pDB, "select name from sqlite_master where type <> 'table';");
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        const unsigned char* p = sqlite3_column_text(stmt, 0);
+        if (p != nullptr && IsHistoryTableName(reinterpret_cast<const char*>(p))) {
+            bFound = true;
+            return SQLITE_OK;
+        }
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+bool HistoryDBDetail::IsJournalBeyondFile(const CStringW& strDbPath, unsigned long long ullMaxBytes)
+{
+    const CStringW strJournal = strDbPath + L"-journal";
+    unsigned long long ullJournal = 0;
+    unsigned long long ullFile = 0;
+    if (!GetFileBytes(strJournal, ullJournal) || ullJournal == 0 ||
+        !GetFileBytes(strDbPath, ullFile) || ullFile == 0) {
+        return false;  // SQLite plays back nothing: no journal, or nothing to play it into
+    }
+    HANDLE h = ::CreateFileW(strJournal, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;  // SQLite cannot read it either
+    }
+    unsigned char header[28] = {};
+    DWORD dwRead = 0;
+    const BOOL bRead = ::ReadFile(h, header, sizeof(header), &dwRead, nullptr);
+    ::CloseHandle(h);
+    static const unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    if (!bRead || dwRead < sizeof(header) || std::memcmp(header, kMagic, sizeof(kMagic)) != 0) {
+        // Not a journal SQLite would play back (a zero first byte is a finished one).
+        return false;
+    }
+    const unsigned long ulInitialPages = ReadBE32(header + 16);
+    const unsigned long ulSector = ReadBE32(header + 20);
+    const unsigned long ulPage = ReadBE32(header + 24);
+    if (!IsPowerOfTwoIn(ulPage, 512, 65536) || !IsPowerOfTwoIn(ulSector, 32, 65536)) {
+        return true;  // a header SQLite refuses: the file cannot be opened with it beside
+    }
+    // The rollback gives the file back its size from before the crashed transaction. What it
+    // grows beyond the file's present size can only be pages the journal holds, and never beyond
+    // what a restore may write.
+    const unsigned long long ullWanted = static_cast<unsigned long long>(ulInitialPages) * ulPage;
+    if (ullWanted <= ullFile) {
+        return false;
+    }
+    const unsigned long long ullRecords =
+        ullJournal > ulSector ? (ullJournal - ulSector) / (ulPage + 8ULL) : 0;
+    const unsigned long long ullFilePages = (ullFile + ulPage - 1) / ulPage;
+    return ulInitialPages > ullFilePages + ullRecords || ullWanted > ullMaxBytes;
 }

@@ -15,7 +15,11 @@
 #include <windows.h>
 
 #include <climits>
+#include <ctime>
+#include <map>
 #include <mutex>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "HistoryDB.h"
@@ -343,15 +347,159 @@ bool FindReadableAfter(sqlite3* pIn, const CStringA& strProbe, sqlite3_int64 las
     return true;
 }
 
-// Copies the rows of one table that can be read, in rowid order. A row whose rowid is not above
-// the last one copied sits on a page that does not belong where it was found: it is left out.
-// Answers the number of rows copied (-1 when the table cannot be read at all).
-int CopyReadableRows(sqlite3* pIn, sqlite3* pOut, const CStringA& strTable, const CTableForm& form)
+// Debris: a row read from a broken page whose keys do not hold (an ID of kind 0, a group number of
+// 0 or below, a time that does not parse) and that carries no text. A row
+// with real text stays whatever else of it was lost: a merge keeps what it can of it.
+bool HasDate(sqlite3_stmt* pRow, int iCol)
+{
+    BX_DateTimeEx when;
+    ColumnDateTime(pRow, iCol, when);
+    return when.m_nDays != BX_DateEx::EMPTY_DAYS && BX_DateEx::IsValidDays(when.m_nDays);
+}
+
+bool HasText(sqlite3_stmt* pRow, int iCol)
+{
+    return !ColumnContent(pRow, iCol).IsEmpty();
+}
+
+bool HasBytes(sqlite3_stmt* pRow, int iCol)
+{
+    return sqlite3_column_bytes(pRow, iCol) > 0;
+}
+
+// The row's columns follow the form's, after the rowid in column 0.
+bool IsDebris(ETableKind eKind, sqlite3_stmt* pRow, int nGroup)
+{
+    switch (eKind) {
+        case kAliases:
+            return !ColumnID(pRow, 1).IsValid() && !HasBytes(pRow, 2);
+        case kMeetings:
+            return (!ColumnID(pRow, 2).IsValid() || !HasDate(pRow, 4)) && !HasBytes(pRow, 6) &&
+                   !HasBytes(pRow, 7);
+        case kGroups:
+            return ColumnInt32(pRow, 1) <= 0 && !HasBytes(pRow, 2) && !HasText(pRow, 3);
+        case kSms:
+            return !HasDate(pRow, 5) && !HasText(pRow, 6);
+        case kPeer:
+            return (!ColumnID(pRow, 2).IsValid() || !HasDate(pRow, 3)) && !HasText(pRow, 5);
+        case kMeetConv:
+            return (!ColumnID(pRow, 3).IsValid() || !HasDate(pRow, 5)) && !HasText(pRow, 6);
+        case kGroupConv:
+            return (nGroup <= 0 || !ColumnID(pRow, 2).IsValid() || !HasDate(pRow, 4)) &&
+                   !HasText(pRow, 5);
+        case kDepartments:
+        case kSkip:
+            break;
+    }
+    return false;
+}
+
+// Reads every row of one table that can be read, in the order of the table's b-tree, and hands
+// each to sink (rowid in column 0, then the form's columns), going on past a part that cannot be
+// read. sink answers false to stop. Answers -1 when the table cannot be read at all, else 0.
+template <class SINK>
+int ScanReadableRows(sqlite3* pIn, const CStringA& strTable, const CTableForm& form, SINK sink)
 {
     const CStringA strSelect = SqlF("select rowid, %s from %s where rowid >= ?1 order by rowid;",
                                     form.pszColumns, static_cast<const char*>(strTable));
     const CStringA strProbe = SqlF("select rowid from %s where rowid >= ?1 order by rowid limit 1;",
                                    static_cast<const char*>(strTable));
+    sqlite3_int64 from = LLONG_MIN;  // where the pass starts
+    for (int nResume = 0; nResume <= kMaxResumes; ++nResume) {
+        CStmt select;
+        if (select.Prepare(pIn, strSelect) != SQLITE_OK) {
+            return nResume == 0 ? -1 : 0;
+        }
+        sqlite3_bind_int64(select, 1, from);
+        bool bPassRow = false;
+        sqlite3_int64 passMax = LLONG_MIN;  // the highest rowid of the pass
+        int rc;
+        while ((rc = select.Step()) == SQLITE_ROW) {
+            const sqlite3_int64 rowid = sqlite3_column_int64(select, 0);
+            if (!bPassRow || rowid > passMax) {
+                passMax = rowid;
+            }
+            bPassRow = true;
+            if (!sink(select.Get(), rowid)) {
+                return 0;
+            }
+        }
+        if (rc == SQLITE_DONE) {
+            return 0;
+        }
+        select.Finalize();
+        // Where the damaged part begins: after the rows the pass read; at the row the pass
+        // started from when it read none (so that every pass moves on); at the first key
+        // (IndexIDs start at 1) when nothing of the table could be read yet.
+        const sqlite3_int64 failedAfter =
+            bPassRow ? (passMax > from ? passMax : from) : (from == LLONG_MIN ? 0 : from);
+        sqlite3_int64 next = 0;
+        if (!FindReadableAfter(pIn, strProbe, failedAfter, next)) {
+            return 0;
+        }
+        from = next;
+    }
+    return 0;
+}
+
+// Binds the row's form columns (1 to n) to the parameters from iFirst on. Done before the row is
+// looked at: reading a column as another type may change the value the row hands on.
+void BindRow(sqlite3_stmt* pTo, int iFirst, sqlite3_stmt* pRow, int nColumns)
+{
+    for (int i = 0; i < nColumns; ++i) {
+        sqlite3_bind_value(pTo, iFirst + i, sqlite3_column_value(pRow, i + 1));
+    }
+}
+
+// Steps the bound statement (when bWrite) and makes it ready for the next row; true when a row
+// was added.
+bool StepBound(sqlite3* pOut, sqlite3_stmt* pTo, bool bWrite)
+{
+    const bool bAdded = bWrite && sqlite3_step(pTo) == SQLITE_DONE && sqlite3_changes(pOut) > 0;
+    sqlite3_reset(pTo);
+    sqlite3_clear_bindings(pTo);
+    return bAdded;
+}
+
+// The positions of a longest strictly rising run through keys (not necessarily adjacent): the
+// rows that sit in rowid order once the fewest cells are left out.
+std::vector<bool> LongestRisingRun(const std::vector<sqlite3_int64>& keys)
+{
+    std::vector<size_t> tails;  // per length, the position whose key ends such a run lowest
+    std::vector<size_t> before(keys.size(), SIZE_MAX);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        size_t lo = 0;
+        size_t hi = tails.size();
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (keys[tails[mid]] < keys[i]) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        before[i] = lo > 0 ? tails[lo - 1] : SIZE_MAX;
+        if (lo == tails.size()) {
+            tails.push_back(i);
+        } else {
+            tails[lo] = i;
+        }
+    }
+    std::vector<bool> keep(keys.size(), false);
+    for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = before[i]) {
+        keep[i] = true;
+    }
+    return keep;
+}
+
+// Copies the rows of one table that can be read, debris left out, in rowid order. A cell whose
+// rowid breaks that order is wrong (a flipped bit in its key, a page found where it does not
+// belong): when one turns up, the table is read again through a scratch table and only the
+// fewest cells that break the order are left out. Answers the number of rows copied (-1 when
+// the table cannot be read at all).
+int CopyReadableRows(sqlite3* pIn, sqlite3* pOut, const CStringA& strTable, const CTableForm& form,
+                     ETableKind eKind, int nGroup)
+{
     CStringA strParams;
     for (int i = 0; i < form.nColumns; ++i) {
         strParams += i == 0 ? "?" : ",?";
@@ -362,56 +510,164 @@ int CopyReadableRows(sqlite3* pIn, sqlite3* pOut, const CStringA& strTable, cons
                                   static_cast<const char*>(strParams))) != SQLITE_OK) {
         return -1;
     }
+    // Rows in order go straight to the target: the common case, also in a damaged file.
     int nCopied = 0;
     bool bAny = false;
-    sqlite3_int64 last = LLONG_MIN;  // the last rowid copied, when bAny
-    sqlite3_int64 from = LLONG_MIN;  // where the scan starts
-    for (int nResume = 0; nResume <= kMaxResumes; ++nResume) {
-        CStmt select;
-        if (select.Prepare(pIn, strSelect) != SQLITE_OK) {
-            return nResume == 0 ? -1 : nCopied;
+    bool bOutOfOrder = false;
+    sqlite3_int64 last = 0;
+    int rc = ScanReadableRows(pIn, strTable, form, [&](sqlite3_stmt* pRow, sqlite3_int64 rowid) {
+        BindRow(insert, 1, pRow, form.nColumns);
+        if (IsDebris(eKind, pRow, nGroup)) {
+            StepBound(pOut, insert, false);
+            return true;
         }
-        sqlite3_bind_int64(select, 1, from);
-        bool bPassRow = false;
-        int rc;
-        while ((rc = select.Step()) == SQLITE_ROW) {
-            bPassRow = true;
-            const sqlite3_int64 rowid = sqlite3_column_int64(select, 0);
-            if (bAny && rowid <= last) {
+        if (bAny && rowid <= last) {
+            StepBound(pOut, insert, false);
+            bOutOfOrder = true;
+            return false;
+        }
+        nCopied += StepBound(pOut, insert, true) ? 1 : 0;
+        last = rowid;
+        bAny = true;
+        return true;
+    });
+    if (rc != 0 || !bOutOfOrder) {
+        return rc != 0 ? -1 : nCopied;
+    }
+
+    // Out of order: every row is staged in the order read, then the rising run is copied.
+    static const char kStage[] = "tblSalvageScan";
+    CStringA strStageColumns;
+    for (int i = 0; i < form.nColumns; ++i) {
+        strStageColumns += SqlF(",c%d", i);
+    }
+    sqlite3_exec(pOut, SqlF("delete from %s;", static_cast<const char*>(strTable)), nullptr,
+                 nullptr, nullptr);
+    sqlite3_exec(pOut, SqlF("drop table if exists %s;", kStage), nullptr, nullptr, nullptr);
+    if (sqlite3_exec(pOut,
+                     SqlF("create table %s(Seq INTEGER PRIMARY KEY, RowKey%s);", kStage,
+                          static_cast<const char*>(strStageColumns)),
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return -1;
+    }
+    nCopied = 0;
+    {
+        CStmt stage;
+        if (stage.Prepare(pOut, SqlF("insert into %s(RowKey%s) values(?,%s);", kStage,
+                                     static_cast<const char*>(strStageColumns),
+                                     static_cast<const char*>(strParams))) != SQLITE_OK) {
+            return -1;
+        }
+        rc = ScanReadableRows(pIn, strTable, form, [&](sqlite3_stmt* pRow, sqlite3_int64 rowid) {
+            sqlite3_bind_int64(stage, 1, rowid);
+            BindRow(stage, 2, pRow, form.nColumns);
+            const bool bDebris = IsDebris(eKind, pRow, nGroup);
+            return StepBound(pOut, stage, !bDebris) || bDebris;
+        });
+    }
+    std::vector<sqlite3_int64> keys;
+    {
+        CStmt read;
+        if (rc == 0 &&
+            read.Prepare(pOut, SqlF("select RowKey from %s order by Seq;", kStage)) == SQLITE_OK) {
+            while (read.Step() == SQLITE_ROW) {
+                keys.push_back(sqlite3_column_int64(read, 0));
+            }
+        }
+    }
+    const std::vector<bool> keep = LongestRisingRun(keys);
+    {
+        CStmt read;
+        if (read.Prepare(pOut, SqlF("select RowKey%s from %s order by Seq;",
+                                    static_cast<const char*>(strStageColumns), kStage)) ==
+            SQLITE_OK) {
+            for (size_t i = 0; i < keep.size() && read.Step() == SQLITE_ROW; ++i) {
+                if (keep[i]) {
+                    BindRow(insert, 1, read, form.nColumns);
+                    nCopied += StepBound(pOut, insert, true) ? 1 : 0;
+                }
+            }
+        }
+    }
+    sqlite3_exec(pOut, SqlF("drop table %s;", kStage), nullptr, nullptr, nullptr);
+    return nCopied;
+}
+
+// A meeting row for each meeting whose messages were salvaged while its own row was lost: the
+// initiator is the table's, the number its messages'; the start is the live file's when that
+// holds the meeting (so that the merge takes the two for one), else the first time its messages
+// give, else the time of the rebuild (as a meeting new to the client starts). The rest is left
+// as a new meeting row leaves it.
+void RebuildLostMeetings(CHistoryConnection& out, const CUserIDArray& initiators,
+                         const BX_Array<CMeetRecord>* pKnown)
+{
+    std::set<std::tuple<DWORD, DWORD, int>> rows;
+    {
+        CStmt stmt;
+        if (out.Prepare(stmt, "select InitiatorID, MeetID from tblMeets;") == SQLITE_OK) {
+            while (stmt.Step() == SQLITE_ROW) {
+                const CUserID id = ColumnID(stmt, 0);
+                rows.emplace(id.GetPart1(), id.GetPart2(), ColumnInt32(stmt, 1));
+            }
+        }
+    }
+    for (int i = 0; i < initiators.GetSize(); ++i) {
+        const CUserID& initiator = initiators[i];
+        CStringA strTable, strId;
+        if (!MeetConvTable(initiator, strTable) || !TableIdText(initiator, strId)) {
+            continue;
+        }
+        std::map<int, BX_DateTimeEx> lost;  // MeetID -> first time (empty when none parses)
+        {
+            CStmt stmt;
+            if (out.Prepare(stmt, SqlF("select MeetID, SendTime from %s;",
+                                       static_cast<const char*>(strTable))) != SQLITE_OK) {
                 continue;
             }
-            for (int i = 0; i < form.nColumns; ++i) {
-                sqlite3_bind_value(insert, i + 1, sqlite3_column_value(select, i + 1));
+            while (stmt.Step() == SQLITE_ROW) {
+                const int nMeetID = ColumnInt32(stmt, 0);
+                if (rows.count(std::make_tuple(initiator.GetPart1(), initiator.GetPart2(),
+                                               nMeetID)) != 0) {
+                    continue;
+                }
+                BX_DateTimeEx when;
+                ColumnDateTime(stmt, 1, when);
+                const bool bDated = when.m_nDays != BX_DateEx::EMPTY_DAYS;
+                auto it = lost.find(nMeetID);
+                if (it == lost.end()) {
+                    lost.emplace(nMeetID, bDated ? when : BX_DateTimeEx());
+                } else if (bDated &&
+                           (it->second.m_nDays == BX_DateEx::EMPTY_DAYS || when < it->second)) {
+                    it->second = when;
+                }
             }
-            if (insert.Step() == SQLITE_DONE && sqlite3_changes(pOut) > 0) {
-                ++nCopied;
+        }
+        for (auto& meeting : lost) {
+            BX_DateTimeEx start = meeting.second;
+            bool bKnown = false;
+            for (int k = 0; pKnown != nullptr && k < pKnown->GetSize() && !bKnown; ++k) {
+                const CMeetRecord& m = (*pKnown)[k];
+                if (m.m_idInitiator == initiator && m.m_nMeetID == meeting.first) {
+                    start = m.m_dtStart;
+                    bKnown = true;
+                }
             }
-            sqlite3_reset(insert);
-            sqlite3_clear_bindings(insert);
-            last = rowid;
-            bAny = true;
+            if (!bKnown && start.m_nDays == BX_DateEx::EMPTY_DAYS) {
+                start.SetTimeT(::time(nullptr));
+            }
+            out.Exec(
+                SqlF("Insert into tblMeets(InitiatorID,MeetID,TimeStart) Values('%s', %d, "
+                     "'%s');",
+                     static_cast<const char*>(strId), meeting.first,
+                     static_cast<const char*>(TimeText(start))));
         }
-        if (rc == SQLITE_DONE) {
-            return nCopied;
-        }
-        select.Finalize();
-        // Where the damaged part begins: after the last row read; at the row the pass started
-        // from when it read none (so that every pass moves on); at the first key (IndexIDs start
-        // at 1) when nothing of the table could be read yet.
-        const sqlite3_int64 failedAfter =
-            bPassRow ? (last > from ? last : from) : (from == LLONG_MIN ? 0 : from);
-        sqlite3_int64 next = 0;
-        if (!FindReadableAfter(pIn, strProbe, failedAfter, next)) {
-            return nCopied;
-        }
-        from = next;
     }
-    return nCopied;
 }
 
 }  // namespace
 
-int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& nRows)
+int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& nRows,
+                          const BX_Array<CMeetRecord>* pKnownMeetings)
 {
     nRows = 0;
     CLockGuard guard(m_conn.Lock());
@@ -434,11 +690,13 @@ int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& n
         return rc;
     }
 
-    // The owner the damaged file names itself, when that can be read: the merge refuses a file of
-    // another owner. A file whose row is lost stood in this owner's place.
+    // The owner the damaged file names itself: the merge refuses a file of another owner. The row
+    // is read from its table, never through its key index, which may be the damaged part; a file
+    // whose row cannot be read stood in this owner's place.
     {
         CStmt stmt;
-        if (stmt.Prepare(m_conn.Handle(), "select idOwner from tblSysInfo;") == SQLITE_OK &&
+        if (stmt.Prepare(m_conn.Handle(), "select idOwner from tblSysInfo NOT INDEXED;") ==
+                SQLITE_OK &&
             stmt.Step() == SQLITE_ROW) {
             const CUserID named = ColumnID(stmt, 0);
             if (!named.IsValid() || !(named == owner)) {
@@ -479,6 +737,7 @@ int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& n
         return SQLITE_ABORT;
     }
     CUserIDArray peersWithRows;
+    CUserIDArray initiatorsWithRows;
     BX_Array<int> groupsWithRows;
     for (const CStringA& strFound : names) {
         CStringA strName;
@@ -496,20 +755,24 @@ int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& n
             target.m_conn.Exec(SqlF("Create Table IF Not Exists %s(%s);",
                                     static_cast<const char*>(strName), kGroupConvColumns));
         }
-        const int nCopied =
-            CopyReadableRows(m_conn.Handle(), target.m_conn.Handle(), strName, FormOf(eKind));
+        const int nCopied = CopyReadableRows(m_conn.Handle(), target.m_conn.Handle(), strName,
+                                             FormOf(eKind), eKind, nGroup);
         if (nCopied <= 0) {
             continue;
         }
         nRows += nCopied;
         if (eKind == kPeer && !peersWithRows.Contains(id)) {
             peersWithRows.Add(id);
+        } else if (eKind == kMeetConv && !initiatorsWithRows.Contains(id)) {
+            initiatorsWithRows.Add(id);
         } else if (eKind == kGroupConv && groupsWithRows.Find(nGroup) < 0) {
             groupsWithRows.Add(nGroup);
         }
     }
     // Messages whose head row was lost still reach the merge, which goes by the heads: a peer
-    // gets an alias row (its ID text) marked with history, a group a row named by its number.
+    // gets an alias row (its ID text) marked with history, a group a row named by its number, a
+    // meeting a row of its initiator and number.
+    RebuildLostMeetings(target.m_conn, initiatorsWithRows, pKnownMeetings);
     for (int i = 0; i < peersWithRows.GetSize(); ++i) {
         CStringA strId;
         TableIdText(peersWithRows[i], strId);

@@ -34,32 +34,45 @@ int Utf8CutLength(const CStringA& str, int nMax)
 }
 
 int InsertP2PRow(CHistoryConnection& db, const CUserID& sender, const CUserID& peer,
-                 const CStringA& time, const wchar_t* pszContent, int nType)
+                 const char* pszTime, int nTimeLength, const wchar_t* pszContent, int nType)
 {
-    CStringA strTable;
-    if (!PeerTable(peer, strTable)) {
+    CStringA strPeer, strSender;
+    if (!TableIdText(peer, strPeer)) {
         return CHistoryDB::kBadName;
     }
-    CStringA strSender;
     sender.FormatToA(strSender);
     // One statement per table with bound values: a run of rows of one peer (the legacy import's
-    // blocks, a merge's rewrite) prepares it once.
+    // blocks, a merge's rewrite) prepares it once. Its text is made in place and the content is
+    // bound without a copy (the statement is reset before the caller's text can change).
+    static const char kHead[] = "Insert into tbl";
+    static const char kTail[] = " (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);";
+    char szSql[sizeof(kHead) + 32 + sizeof(kTail)];
+    const int nPeer = strPeer.GetLength();
+    if (nPeer > 32) {
+        return CHistoryDB::kBadName;  // an ID text has at most 20 digits
+    }
+    std::memcpy(szSql, kHead, sizeof(kHead) - 1);
+    std::memcpy(szSql + sizeof(kHead) - 1, strPeer.GetString(), static_cast<size_t>(nPeer));
+    std::memcpy(szSql + sizeof(kHead) - 1 + nPeer, kTail, sizeof(kTail));
     int rc = SQLITE_OK;
-    sqlite3_stmt* pStmt =
-        db.Reusable("Insert into " + strTable +
-                        " (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);",
-                    rc);
+    sqlite3_stmt* pStmt = db.Reusable(szSql, rc);
     if (pStmt == nullptr) {
         return rc;
     }
     sqlite3_bind_text(pStmt, 1, strSender, strSender.GetLength(), SQLITE_STATIC);
-    sqlite3_bind_text(pStmt, 2, time, time.GetLength(), SQLITE_STATIC);
+    sqlite3_bind_text(pStmt, 2, pszTime, nTimeLength, SQLITE_STATIC);
     sqlite3_bind_int(pStmt, 3, nType);
-    BindContent(pStmt, 4, pszContent);
+    BindContent(pStmt, 4, pszContent, false);
     rc = sqlite3_step(pStmt);
     sqlite3_reset(pStmt);
     sqlite3_clear_bindings(pStmt);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int InsertP2PRow(CHistoryConnection& db, const CUserID& sender, const CUserID& peer,
+                 const CStringA& time, const wchar_t* pszContent, int nType)
+{
+    return InsertP2PRow(db, sender, peer, time.GetString(), time.GetLength(), pszContent, nType);
 }
 
 }  // namespace
@@ -218,9 +231,10 @@ int CHistoryDB::InsertP2PMsgPacked(const CUserID& sender, const CUserID& peer,
     CLockGuard guard(m_conn.Lock());
     int y = 0, m = 0, d = 0;
     time.GetDate(y, m, d);
-    return InsertP2PRow(m_conn, sender, peer,
-                        TimeText(y, m, d, time.GetHour(), time.GetMinute(), time.GetSecond()),
-                        strContent, nType);
+    char szTime[kTimeTextBufferSize];
+    const int nTime =
+        TimeTextTo(szTime, y, m, d, time.GetHour(), time.GetMinute(), time.GetSecond());
+    return InsertP2PRow(m_conn, sender, peer, szTime, nTime, strContent, nType);
 }
 
 int CHistoryDB::InsertP2PMsgText(const CUserID& sender, const CUserID& peer,

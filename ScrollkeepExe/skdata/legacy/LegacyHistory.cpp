@@ -99,18 +99,50 @@ struct LegacyRecord {
     WORD wType = 0;
 };
 
-void ReadRecord(CFileByteStream& ar, bool bTyped, LegacyRecord& rec)
-{
-    ar.ReadString(rec.strTextA);
-    ar.LoadObject(rec.date);
-    ReadLegacyID(ar, rec.sender);
-    ar.ReadString(rec.strSenderName);
-    ReadLegacyID(ar, rec.receiver);
-    ar.ReadString(rec.strRecvName);
-    ar.ReadString(rec.strTextB);
-    if (bTyped)
-        ar.ReadInt16(rec.wType);
-}
+// The records of a block read one after the other. A day's records repeat the same few texts
+// (text A, the two names): a text whose bytes equal the previous record's keeps that record's
+// decoded string (shared, not copied), so each is decoded once per block, not once per record.
+class CRecordReader {
+public:
+    CRecordReader(CFileByteStream& ar, bool bTyped) : m_ar(ar), m_bTyped(bTyped) {}
+
+    void Read(LegacyRecord& rec)
+    {
+        ReadRepeated(m_textA, rec.strTextA);
+        m_ar.LoadObject(rec.date);
+        ReadLegacyID(m_ar, rec.sender);
+        ReadRepeated(m_senderName, rec.strSenderName);
+        ReadLegacyID(m_ar, rec.receiver);
+        ReadRepeated(m_recvName, rec.strRecvName);
+        m_ar.ReadString(rec.strTextB);
+        rec.wType = 0;
+        if (m_bTyped)
+            m_ar.ReadInt16(rec.wType);
+    }
+
+private:
+    struct Field {
+        std::string bytes;
+        CStringW text;
+        bool bRead = false;
+    };
+
+    void ReadRepeated(Field& field, CStringW& value)
+    {
+        m_ar.ReadStringBytes(m_bytes);
+        if (!field.bRead || m_bytes != field.bytes) {
+            field.bytes.swap(m_bytes);
+            CFileByteStream::DecodeString(field.bytes, field.text);
+            field.bRead = true;
+        }
+        value = field.text;
+    }
+
+    CFileByteStream& m_ar;
+    bool m_bTyped;
+    Field m_textA, m_senderName, m_recvName;
+    std::string m_bytes;
+};
 
 // A message with its texts, IDs and names; null when memory runs out.
 CLegacyMessage* NewMessage(const CUserID& third, const CUserID& sender,
@@ -223,9 +255,10 @@ bool CLegacyP2PDay::ReadBlock(CFileByteStream& ar, bool bTyped)
     DWORD dwCount = 0;
     if (!OpenBlock(ar, m_dwOffset1, bTyped ? kMinRecord220Bytes : kMinRecord210Bytes, dwCount))
         return false;
+    CRecordReader reader(ar, bTyped);
+    LegacyRecord rec;
     for (DWORD i = 0; i < dwCount; ++i) {
-        LegacyRecord rec;
-        ReadRecord(ar, bTyped, rec);
+        reader.Read(rec);
         if (AddMessage(rec.sender, rec.strSenderName, rec.receiver, rec.strRecvName, rec.strTextA,
                        rec.strTextB, rec.wType, rec.date) == nullptr)
             return false;
@@ -429,9 +462,10 @@ bool CLegacyMeeting::ReadMessages(CFileByteStream& ar)
     DWORD dwCount = 0;
     if (!OpenBlock(ar, m_dwOffset, kMinRecord210Bytes, dwCount))
         return false;
+    CRecordReader reader(ar, false);
+    LegacyRecord rec;
     for (DWORD i = 0; i < dwCount; ++i) {
-        LegacyRecord rec;
-        ReadRecord(ar, false, rec);
+        reader.Read(rec);
         if (AddMessage(rec.sender, rec.strSenderName, rec.receiver, rec.strRecvName, rec.strTextA,
                        rec.strTextB, rec.date) == nullptr)
             return false;

@@ -750,8 +750,6 @@ void CLegacyImport::NoteLastTime(const CUserID& peer, const CPackedDateTime& dat
     CAliasInfo* pInfo = m_data.m_mapPeers.PLookup(peer);
     if (pInfo == nullptr || CompareMoments(date, pInfo->m_lastTime) <= 0)
         return;
-    Journal(peer);
-    pInfo = m_data.m_mapPeers.PLookup(peer);
-    if (pInfo != nullptr)
-        pInfo->m_lastTime = date;
+    Journal(peer);  // reads the map only: the entry found stays
+    pInfo->m_lastTime = date;
 }

@@ -163,21 +163,30 @@ CFileByteStream& CFileByteStream::ReadInt32(DWORD& value)
 
 CFileByteStream& CFileByteStream::ReadString(CStringW& value)
 {
+    ReadStringBytes(m_scratch);
+    DecodeString(m_scratch, value);
+    return *this;
+}
+
+CFileByteStream& CFileByteStream::ReadStringBytes(std::string& bytes)
+{
     DWORD dwCount = 0;
     ReadInt32(dwCount);
     if (static_cast<LONGLONG>(dwCount) > GetRemaining() ||
         dwCount > static_cast<DWORD>(kMaxStringBytes))
         Fail();
-    if (dwCount == 0) {
-        value.Empty();
-        return *this;
-    }
-    CStringA strBytes;
-    char* p = strBytes.GetBufferSetLength(static_cast<int>(dwCount));
-    ReadRaw(p, dwCount);
-    strBytes.ReleaseBufferSetLength(static_cast<int>(dwCount));
-    Utf8ToCStringW(value, strBytes.GetString());
+    bytes.resize(dwCount);
+    if (dwCount > 0)
+        ReadRaw(&bytes[0], dwCount);
     return *this;
+}
+
+void CFileByteStream::DecodeString(const std::string& bytes, CStringW& value)
+{
+    if (bytes.empty() || bytes[0] == '\0')
+        value.Empty();
+    else
+        Utf8ToCStringW(value, bytes.c_str());
 }
 
 CFileByteStream& CFileByteStream::LoadObject(CHistoryDate& value)

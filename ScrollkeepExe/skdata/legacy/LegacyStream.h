@@ -15,6 +15,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "BX_ByteStream.h"
 #include "BX_FileEx.h"
 #include "PackedDateTime.h"
@@ -87,6 +89,11 @@ public:
     // The string form; a count beyond the bytes left (or beyond kMaxStringBytes) throws before
     // anything is allocated.
     CFileByteStream& ReadString(CStringW& value);
+    // The string form's bytes as stored, not decoded (the same checks): for a reader that meets
+    // the same text again and again (the names of a day's records) and decodes it once.
+    CFileByteStream& ReadStringBytes(std::string& bytes);
+    // UTF-8 bytes as ReadString decodes them (the text ends at the first zero byte).
+    static void DecodeString(const std::string& bytes, CStringW& value);
     // Has the date read itself from this stream.
     CFileByteStream& LoadObject(CHistoryDate& value);
 
@@ -99,6 +106,8 @@ private:
     [[noreturn]] static void Fail();
 
     enum : DWORD { kBufferSize = 64 * 1024 };
+
+    std::string m_scratch;  // ReadString's bytes, kept so that a string costs no allocation here
 
     HANDLE m_hFile;
     LONGLONG m_llSize;

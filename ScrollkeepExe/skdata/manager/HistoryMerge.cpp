@@ -139,26 +139,26 @@ bool IsIndexDay(int nDays)
 
 // ---- Day-index upkeep ---------------------------------------------------------------------------
 
-// Writes the person-day rows that the peer's days need (inside the caller's transaction) and
-// notes the days whose cached list must take the peer once that transaction is committed.
-bool WriteP2PDayRows(CScrollkeepData& data, const CUserID& peer, const std::set<int>& days,
-                     std::vector<int>& changed)
+// The person-day and the group-day index are kept alike: every day of a rewritten table gets the
+// table's peer (group) in its list. WriteDayRows writes the rows inside the caller's transaction
+// (write (day, known, list) answers the statement's code) and notes the days whose cached list
+// changes; ApplyDays changes the cache once that transaction is committed.
+template <class KEY, class LIST, class ITEM, class WRITE>
+bool WriteDayRows(BX_HashMap<KEY, LIST*>& map, const ITEM& item, const std::set<int>& days,
+                  WRITE write, std::vector<int>& changed)
 {
     for (int nDay : days) {
-        CUserIDArray* pIDs = nullptr;
-        const bool bKnown =
-            data.m_mapP2PDays.Lookup(static_cast<UINT>(nDay), pIDs) && pIDs != nullptr;
-        if (bKnown && pIDs->Contains(peer)) {
+        LIST* pList = nullptr;
+        const bool bKnown = map.Lookup(static_cast<KEY>(nDay), pList) && pList != nullptr;
+        if (bKnown && pList->Find(item) >= 0) {
             continue;
         }
-        CUserIDArray ids;
+        LIST list;
         if (bKnown) {
-            ids.Copy(*pIDs);
+            list.Copy(*pList);
         }
-        ids.Add(peer);
-        const int rc = bKnown ? data.m_db.UpdateP2PDate(BX_DateEx(nDay), ids)
-                              : data.m_db.InsertP2PDate(BX_DateEx(nDay), ids);
-        if (rc != 0) {
+        list.Add(item);
+        if (write(nDay, bKnown, list) != 0) {
             return false;
         }
         changed.push_back(nDay);
@@ -166,126 +166,260 @@ bool WriteP2PDayRows(CScrollkeepData& data, const CUserID& peer, const std::set<
     return true;
 }
 
-void ApplyP2PDays(CScrollkeepData& data, const CUserID& peer, const std::vector<int>& changed)
+template <class KEY, class LIST, class ITEM>
+void ApplyDays(BX_HashMap<KEY, LIST*>& map, const ITEM& item, const std::vector<int>& changed)
 {
     for (int nDay : changed) {
-        CUserIDArray* pIDs = nullptr;
-        if (data.m_mapP2PDays.Lookup(static_cast<UINT>(nDay), pIDs) && pIDs != nullptr) {
-            if (!pIDs->Contains(peer)) {
-                pIDs->Add(peer);
+        LIST* pList = nullptr;
+        if (map.Lookup(static_cast<KEY>(nDay), pList) && pList != nullptr) {
+            if (pList->Find(item) < 0) {
+                pList->Add(item);
             }
         } else {
-            pIDs = new CUserIDArray;
-            pIDs->Add(peer);
-            data.m_mapP2PDays.SetAt(static_cast<UINT>(nDay), pIDs);
+            pList = new LIST;
+            pList->Add(item);
+            map.SetAt(static_cast<KEY>(nDay), pList);
         }
     }
 }
 
-bool WriteGroupDayRows(CScrollkeepData& data, int nGroup, const std::set<int>& days,
-                       std::vector<int>& changed)
-{
-    for (int nDay : days) {
-        const BX_DateEx day(nDay);
-        BX_Array<int>* pGroups = nullptr;
-        const bool bKnown = data.m_mapGroupDays.Lookup(day, pGroups) && pGroups != nullptr;
-        if (bKnown && pGroups->Find(nGroup) >= 0) {
-            continue;
-        }
-        BX_Array<int> groups;
-        if (bKnown) {
-            groups.Copy(*pGroups);
-        }
-        groups.Add(nGroup);
-        const int rc = bKnown ? data.m_db.UpdateGroupDate(day, groups)
-                              : data.m_db.InsertGroupDate(day, groups);
-        if (rc != 0) {
-            return false;
-        }
-        changed.push_back(nDay);
-    }
-    return true;
-}
+// ---- Message tables -----------------------------------------------------------------------------
 
-void ApplyGroupDays(CScrollkeepData& data, int nGroup, const std::vector<int>& changed)
+// The rows to write of a message table: every live row (origin 0) and each other row whose key no
+// live row not yet matched has (each live row stands for one), as indices into items; in
+// send-time order (stable: live before backup at equal times) when bSort, else as they come.
+template <class ITEM, class EARLIER>
+std::vector<int> UniqueOrder(const BX_Array<ITEM>& items, EARLIER earlier, bool bSort)
 {
-    for (int nDay : changed) {
-        const BX_DateEx day(nDay);
-        BX_Array<int>* pGroups = nullptr;
-        if (data.m_mapGroupDays.Lookup(day, pGroups) && pGroups != nullptr) {
-            if (pGroups->Find(nGroup) < 0) {
-                pGroups->Add(nGroup);
-            }
-        } else {
-            pGroups = new BX_Array<int>;
-            pGroups->Add(nGroup);
-            data.m_mapGroupDays.SetAt(day, pGroups);
-        }
-    }
-}
-
-// True when both files hold the peer's rows with the same bytes in the same order (then the live
-// table holds every backup row). Read outside any write transaction; false when either side
-// cannot be read whole or the backup has no row.
-bool SameP2PRowBytes(CHistoryDB& backup, CHistoryDB& live, const CUserID& peer)
-{
-    std::vector<std::string> backupRows;
-    if (backup.LoadP2PRowBytes(peer, backupRows) != 0 || backupRows.empty()) {
-        return false;
-    }
-    std::vector<std::string> liveRows;
-    liveRows.reserve(backupRows.size());
-    return live.LoadP2PRowBytes(peer, liveRows) == 0 && liveRows == backupRows;
-}
-
-// The same for a group's message table.
-bool SameGroupRowBytes(CHistoryDB& backup, CHistoryDB& live, int nGroup)
-{
-    std::vector<std::string> backupRows;
-    if (backup.LoadGroupRowBytes(nGroup, backupRows) != 0 || backupRows.empty()) {
-        return false;
-    }
-    std::vector<std::string> liveRows;
-    liveRows.reserve(backupRows.size());
-    return live.LoadGroupRowBytes(nGroup, liveRows) == 0 && liveRows == backupRows;
-}
-
-// True when the live table holds every backup row with a valid sender (each live row standing for
-// one backup row), read outside any write transaction. False also when the live rows cannot be
-// read or there are none: the merge's own transaction then decides.
-bool AllBackupRowsPresent(CHistoryDB& db, const CUserID& peer,
-                          const BX_Array<CP2PMsgItem>& backupItems)
-{
-    int nLive = 0;
-    BX_Array<CP2PMsgItem> liveItems;
-    if (db.CountP2PMsgs(peer, nLive) != 0 || nLive <= 0 ||
-        db.LoadP2PMergeItems(peer, liveItems, ORIGIN_LIVE) != 0 || liveItems.GetSize() != nLive) {
-        return false;
-    }
-    // A backup of this history holds its rows in the same order: matched pair by pair, no key
-    // is built. Any difference falls back to the keys (each live row standing for one backup row).
-    if (liveItems.GetSize() == backupItems.GetSize()) {
-        bool bSame = true;
-        for (int i = 0; i < liveItems.GetSize() && bSame; ++i) {
-            const CP2PMsgItem& a = liveItems[i];
-            const CP2PMsgItem& b = backupItems[i];
-            bSame = a.m_idSender == b.m_idSender && a.m_date.m_nDays == b.m_date.m_nDays &&
-                    a.m_time == b.m_time && a.m_strMsgContent == b.m_strMsgContent;
-        }
-        if (bSame) {
-            return true;
-        }
-    }
+    const int nCount = items.GetSize();
     CKeyCounter live;
-    for (int i = 0; i < liveItems.GetSize(); ++i) {
-        live.Add(MessageKey(liveItems[i]));
-    }
-    for (int i = 0; i < backupItems.GetSize(); ++i) {
-        if (backupItems[i].m_idSender.IsValid() && !live.Take(MessageKey(backupItems[i]))) {
-            return false;
+    for (int i = 0; i < nCount; ++i) {
+        if (items[i].m_byOrigin == ORIGIN_LIVE) {
+            live.Add(MessageKey(items[i]));
         }
     }
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(nCount));
+    for (int i = 0; i < nCount; ++i) {
+        if (items[i].m_byOrigin != ORIGIN_LIVE && live.Take(MessageKey(items[i]))) {
+            continue;
+        }
+        order.push_back(i);
+    }
+    if (bSort) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&items, &earlier](int a, int b) { return earlier(items[a], items[b]); });
+    }
+    return order;
+}
+
+bool P2PEarlier(const CP2PMsgItem& x, const CP2PMsgItem& y)
+{
+    if (x.m_date.m_nDays != y.m_date.m_nDays) {
+        return x.m_date.m_nDays < y.m_date.m_nDays;
+    }
+    return static_cast<int>(x.m_time) < static_cast<int>(y.m_time);
+}
+
+// What a peer's table and a group's table differ in; MergeMessageTable does the rest.
+struct CP2PTable {
+    typedef CP2PMsgItem Item;
+    CScrollkeepData& data;
+    const CUserID& peer;
+
+    // Same rows in both files, told from the stored bytes alone.
+    bool SameRows(CHistoryDB& backup)
+    {
+        bool bSame = false;
+        return backup.SameP2PRows(data.m_db, peer, bSame) == 0 && bSame;
+    }
+    // Every live row, the count checked against the table's.
+    bool LoadLive(BX_Array<Item>& items)
+    {
+        int nLive = 0;
+        return data.m_db.CountP2PMsgs(peer, nLive) == 0 &&
+               data.m_db.LoadP2PMergeItems(peer, items, ORIGIN_LIVE) == 0 &&
+               items.GetSize() == nLive;
+    }
+    // An empty live table takes the backup's rows in the backup's order.
+    bool SortIntoEmpty() const { return false; }
+    bool Count(int& nRows) { return data.m_db.CountP2PMsgs(peer, nRows) == 0; }
+    bool Clear() { return data.m_db.ClearP2PTable(peer) == 0; }
+    bool Insert(const Item& item)
+    {
+        return data.m_db.InsertP2PMsgText(item.m_idSender, peer, item.m_strMsgContent,
+                                          DateTimeOf(item), item.m_nMsgType) == 0;
+    }
+    static int Day(const Item& item) { return item.m_date.m_nDays; }
+    static bool Earlier(const Item& x, const Item& y) { return P2PEarlier(x, y); }
+    bool WriteDays(const std::set<int>& days, std::vector<int>& changed)
+    {
+        CHistoryDB& db = data.m_db;
+        return WriteDayRows(
+            data.m_mapP2PDays, peer, days,
+            [&db](int nDay, bool bKnown, const CUserIDArray& ids) {
+                return bKnown ? db.UpdateP2PDate(BX_DateEx(nDay), ids)
+                              : db.InsertP2PDate(BX_DateEx(nDay), ids);
+            },
+            changed);
+    }
+    void ApplyDays(const std::vector<int>& changed)
+    {
+        ::ApplyDays(data.m_mapP2PDays, peer, changed);
+    }
+};
+
+struct CGroupTable {
+    typedef CConvMsgItem Item;
+    CScrollkeepData& data;
+    int nGroup;
+    bool bSameLayout;  // false: the backup keeps its group messages in the older single table
+
+    bool SameRows(CHistoryDB& backup)
+    {
+        bool bSame = false;
+        return bSameLayout && backup.SameGroupRows(data.m_db, nGroup, bSame) == 0 && bSame;
+    }
+    bool LoadLive(BX_Array<Item>& items)
+    {
+        return data.m_db.LoadGroupConvAll(nGroup, items, ORIGIN_LIVE) == SQLITE_DONE;
+    }
+    bool SortIntoEmpty() const { return true; }
+    bool Count(int& nRows) { return data.m_db.GetGroupMsgCount(nGroup, nRows) == 0; }
+    bool Clear() { return data.m_db.TruncateGroupConv(nGroup, 0) == 0; }
+    bool Insert(const Item& item)
+    {
+        return data.m_db.InsertGroupMsgAt(nGroup, item.m_idSender, item.m_idReceiver,
+                                          item.m_strMsgContent, item.m_dtSend) == 0;
+    }
+    static int Day(const Item& item) { return item.m_dtSend.m_nDays; }
+    static bool Earlier(const Item& x, const Item& y) { return x.m_dtSend < y.m_dtSend; }
+    bool WriteDays(const std::set<int>& days, std::vector<int>& changed)
+    {
+        CHistoryDB& db = data.m_db;
+        return WriteDayRows(
+            data.m_mapGroupDays, nGroup, days,
+            [&db](int nDay, bool bKnown, const BX_Array<int>& groups) {
+                return bKnown ? db.UpdateGroupDate(BX_DateEx(nDay), groups)
+                              : db.InsertGroupDate(BX_DateEx(nDay), groups);
+            },
+            changed);
+    }
+    void ApplyDays(const std::vector<int>& changed)
+    {
+        ::ApplyDays(data.m_mapGroupDays, nGroup, changed);
+    }
+};
+
+// Adds to a peer's or a group's table the backup rows (origin 1) that it lacks. Told from a read
+// alone where it can be, so that the write lock is taken only when a row is new: first the stored
+// bytes of both tables (a backup of this history holds them alike), then the keys of the live rows.
+// Otherwise, in one transaction whose reads of the live table happen inside it (the client cannot
+// slip a row in between), the table is emptied and written again with the new rows, in send-time
+// order (new IndexIDs), with the day index of its days; the count afterwards must be the rows
+// written. The backup rows are loaded (loadBackup) only when the bytes differ. False when a load, a
+// write or a count failed: the transaction is rolled back then and the live rows stay as they were.
+template <class TABLE, class LOAD>
+bool MergeMessageTable(CHistoryDB& backup, TABLE table, LOAD loadBackup)
+{
+    if (table.SameRows(backup)) {
+        return true;
+    }
+    BX_Array<typename TABLE::Item> backupRows;
+    if (!loadBackup(backupRows)) {
+        return false;
+    }
+    if (backupRows.IsEmpty()) {
+        return true;
+    }
+    auto rowsToWrite = [&table, &backupRows](BX_Array<typename TABLE::Item>& items,
+                                             int& nLive) -> std::vector<int> {
+        nLive = items.GetSize();
+        for (int i = 0; i < backupRows.GetSize(); ++i) {
+            if (backupRows[i].m_idSender.IsValid()) {
+                items.Add(backupRows[i]);
+            }
+        }
+        return UniqueOrder(items, &TABLE::Earlier, nLive > 0 || table.SortIntoEmpty());
+    };
+    {
+        BX_Array<typename TABLE::Item> items;
+        int nLive = 0;
+        if (table.LoadLive(items) &&
+            rowsToWrite(items, nLive).size() == static_cast<size_t>(nLive)) {
+            return true;  // every backup row already there
+        }
+    }
+    std::vector<int> changedDays;
+    const bool bOk = InTransaction(table.data.m_db, [&]() -> bool {
+        BX_Array<typename TABLE::Item> items;
+        int nLive = 0;
+        if (!table.LoadLive(items)) {
+            return false;
+        }
+        const std::vector<int> order = rowsToWrite(items, nLive);
+        if (order.size() == static_cast<size_t>(nLive)) {
+            return true;  // nothing new: the live table stays exactly as it is
+        }
+        int nLeft = -1;
+        if (!table.Clear() || !table.Count(nLeft) || nLeft != 0) {
+            return false;
+        }
+        std::set<int> days;
+        for (int i : order) {
+            if (!table.Insert(items[i])) {
+                return false;
+            }
+            if (IsIndexDay(TABLE::Day(items[i]))) {
+                days.insert(TABLE::Day(items[i]));
+            }
+        }
+        int nAfter = 0;
+        return table.WriteDays(days, changedDays) && table.Count(nAfter) &&
+               nAfter == static_cast<int>(order.size());
+    });
+    if (bOk) {
+        table.ApplyDays(changedDays);
+    }
+    return bOk;
+}
+
+// Visits every entry of a map of owned records (number -> record) that holds one.
+template <class T, class FN>
+void ForEachRecord(BX_HashMap<UINT, T*>& map, FN fn)
+{
+    POSITION pos = map.GetStartPosition();
+    while (pos != nullptr) {
+        UINT nKey = 0;
+        T* pRecord = nullptr;
+        map.GetNextAssoc(pos, nKey, pRecord);
+        if (pRecord != nullptr) {
+            fn(nKey, *pRecord);
+        }
+    }
+}
+
+// Adds to an ID or number list every element of from that it lacks (IDs of kind 0 left out);
+// true when any was added.
+inline bool IsWanted(const CUserID& id)
+{
+    return id.IsValid();
+}
+inline bool IsWanted(int)
+{
     return true;
+}
+template <class T>
+bool AddMissing(BX_Array<T>& to, const BX_Array<T>& from)
+{
+    bool bAdded = false;
+    for (int i = 0; i < from.GetSize(); ++i) {
+        if (IsWanted(from[i]) && to.Find(from[i]) < 0) {
+            to.Add(from[i]);
+            bAdded = true;
+        }
+    }
+    return bAdded;
 }
 
 // ---- Owned maps ---------------------------------------------------------------------------------
@@ -306,13 +440,14 @@ private:
 
 // The backup's peers with history become peers with history of the live file (alias row, table),
 // then the live peer map is refilled from the live rows and every peer with history is merged.
+// With bAllAliases (the owner's own file) the names of IDs without history are taken as well.
 // The decisions follow the live file's own rows: the cache may hold entries that were never
 // written (client records under the write-suppress switch).
-void MergePeers(CScrollkeepData& data, CHistoryDB& backup)
+void MergePeers(CScrollkeepData& data, CHistoryDB& backup, bool bAllAliases)
 {
     CPeerMap mapBackup;
     mapBackup.InitHashTable(CScrollkeepData::kCacheHashSize);
-    if (backup.LoadAliases(mapBackup, true) != 0) {
+    if (backup.LoadAliases(mapBackup, !bAllAliases) != 0) {
         return;
     }
     CPeerMap mapLive;
@@ -327,14 +462,14 @@ void MergePeers(CScrollkeepData& data, CHistoryDB& backup)
             CUserID id;
             CAliasInfo info;
             mapBackup.GetNextAssoc(pos, id, info);
-            if (!id.IsValid() || info.m_bHaveP2P == 0) {
+            if (!id.IsValid()) {
                 continue;
             }
             const CAliasInfo* pLive = mapLive.PLookup(id);
             if (pLive != nullptr && pLive->m_bHaveP2P != 0) {
                 continue;
             }
-            if (backup.GetP2PMsgCount(id) <= 0) {
+            if (info.m_bHaveP2P == 0 || backup.GetP2PMsgCount(id) <= 0) {
                 // Nothing to bring but the name: no empty history is made for it.
                 if (pLive == nullptr) {
                     db.InsertAlias(id, info.m_strAlias, FALSE);
@@ -400,7 +535,7 @@ int CHistoryMerge::Run(const wchar_t* pszPath)
         return -1;
     }
 
-    MergePeers(m_data, backup);
+    MergePeers(m_data, backup, m_bOwnFile);
 
     CGroupMap mapBackupGroups;
     COwnedMapGuard<CGroupInfo> groupsGuard(mapBackupGroups);
@@ -427,28 +562,7 @@ int CHistoryMerge::SortUniqueMessages(BX_Array<CP2PMsgItem>& items)
     if (nCount <= 1) {
         return nCount;
     }
-    CKeyCounter live;
-    for (int i = 0; i < nCount; ++i) {
-        if (items[i].m_byOrigin == ORIGIN_LIVE) {
-            live.Add(MessageKey(items[i]));
-        }
-    }
-    std::vector<int> order;
-    order.reserve(static_cast<size_t>(nCount));
-    for (int i = 0; i < nCount; ++i) {
-        if (items[i].m_byOrigin != ORIGIN_LIVE && live.Take(MessageKey(items[i]))) {
-            continue;
-        }
-        order.push_back(i);
-    }
-    std::stable_sort(order.begin(), order.end(), [&items](int a, int b) {
-        const CP2PMsgItem& x = items[a];
-        const CP2PMsgItem& y = items[b];
-        if (x.m_date.m_nDays != y.m_date.m_nDays) {
-            return x.m_date.m_nDays < y.m_date.m_nDays;
-        }
-        return static_cast<int>(x.m_time) < static_cast<int>(y.m_time);
-    });
+    const std::vector<int> order = UniqueOrder(items, P2PEarlier, true);
     BX_Array<CP2PMsgItem> sorted;
     sorted.SetSize(static_cast<int>(order.size()));
     for (size_t j = 0; j < order.size(); ++j) {
@@ -463,75 +577,13 @@ int CHistoryMerge::MergeP2PHistory(CHistoryDB& backup, const CUserID& peer)
     if (!peer.IsValid()) {
         return -1;
     }
-    // A backup of this history holds the live rows byte for byte: told from the bytes alone,
-    // before any row is counted or made a record.
-    if (SameP2PRowBytes(backup, m_data.m_db, peer)) {
-        return 0;  // nothing to add; the write lock is never taken
-    }
-    const int nBackup = backup.GetP2PMsgCount(peer);
-    if (nBackup <= 0) {
-        return 0;
-    }
-    BX_Array<CP2PMsgItem> backupItems;
-    if (backup.LoadP2PMergeItems(peer, backupItems, ORIGIN_BACKUP) != 0 ||
-        backupItems.GetSize() != nBackup) {
-        return -1;
-    }
-    if (AllBackupRowsPresent(m_data.m_db, peer, backupItems)) {
-        return 0;  // told from a read alone: the write lock is never taken
-    }
-
-    std::vector<int> changedDays;
-    const bool bOk = InTransaction(m_data.m_db, [&]() -> bool {
-        int nLive = 0;
-        BX_Array<CP2PMsgItem> items;
-        if (m_data.m_db.CountP2PMsgs(peer, nLive) != 0 ||
-            m_data.m_db.LoadP2PMergeItems(peer, items, ORIGIN_LIVE) != 0 ||
-            items.GetSize() != nLive) {
-            return false;
-        }
-        for (int i = 0; i < backupItems.GetSize(); ++i) {
-            if (backupItems[i].m_idSender.IsValid()) {
-                items.Add(backupItems[i]);
-            }
-        }
-        if (nLive > 0) {
-            // Nothing of the backup left: the live table stays exactly as it is.
-            SortUniqueMessages(items);
-            bool bAnyNew = false;
-            for (int i = 0; i < items.GetSize() && !bAnyNew; ++i) {
-                bAnyNew = items[i].m_byOrigin != ORIGIN_LIVE;
-            }
-            if (!bAnyNew) {
-                return true;
-            }
-            if (m_data.m_db.ClearP2PTable(peer) != 0) {
-                return false;
-            }
-        } else if (items.IsEmpty()) {
-            return true;
-        }
-        // The rows go back in send-time order (an empty live table takes the backup's order).
-        std::set<int> days;
-        for (int i = 0; i < items.GetSize(); ++i) {
-            const CP2PMsgItem& item = items[i];
-            if (m_data.m_db.InsertP2PMsgText(item.m_idSender, peer, item.m_strMsgContent,
-                                             DateTimeOf(item), item.m_nMsgType) != 0) {
-                return false;
-            }
-            if (IsIndexDay(item.m_date.m_nDays)) {
-                days.insert(item.m_date.m_nDays);
-            }
-        }
-        int nAfter = 0;
-        return WriteP2PDayRows(m_data, peer, days, changedDays) &&
-               m_data.m_db.CountP2PMsgs(peer, nAfter) == 0 && nAfter == items.GetSize();
-    });
-    if (!bOk) {
-        return -1;
-    }
-    ApplyP2PDays(m_data, peer, changedDays);
-    return 0;
+    const bool bOk = MergeMessageTable(
+        backup, CP2PTable{m_data, peer}, [&backup, &peer](BX_Array<CP2PMsgItem>& rows) {
+            const int nBackup = backup.GetP2PMsgCount(peer);
+            return nBackup <= 0 || (backup.LoadP2PMergeItems(peer, rows, ORIGIN_BACKUP) == 0 &&
+                                    rows.GetSize() == nBackup);
+        });
+    return bOk ? 0 : -1;
 }
 
 // ---- Groups -------------------------------------------------------------------------------------
@@ -546,57 +598,38 @@ bool CHistoryMerge::MergeGroups(CHistoryDB& backup, CGroupMap& mapBackup, CGroup
     if (m_data.m_db.LoadGroups(m_data.m_ownerId, mapLiveDb) != 0) {
         return false;
     }
+    CHistoryDB& db = m_data.m_db;
     bool bShared = false;
     std::vector<std::pair<int, CUserIDArray>> memberChanges;
     std::vector<const CGroupInfo*> added;
-    const bool bCommitted = InTransaction(m_data.m_db, [&]() -> bool {
-        POSITION pos = mapBackup.GetStartPosition();
-        while (pos != nullptr) {
-            UINT nKey = 0;
-            CGroupInfo* pBackup = nullptr;
-            mapBackup.GetNextAssoc(pos, nKey, pBackup);
-            if (pBackup == nullptr) {
-                continue;
-            }
-            const int nGroup = pBackup->m_nGrpID;
+    const bool bCommitted = InTransaction(db, [&]() -> bool {
+        ForEachRecord(mapBackup, [&](UINT nKey, const CGroupInfo& backupGroup) {
+            const int nGroup = backupGroup.m_nGrpID;
             CUserIDArray members;
             CGroupInfo* pLive = nullptr;
             if (mapLiveDb.Lookup(nKey, pLive) && pLive != nullptr) {
                 bShared = true;
                 members.Copy(pLive->m_arrMembers);
-                bool bAdded = false;
-                for (int i = 0; i < pBackup->m_arrMembers.GetSize(); ++i) {
-                    const CUserID& id = pBackup->m_arrMembers[i];
-                    if (id.IsValid() && !members.Contains(id)) {
-                        members.Add(id);
-                        bAdded = true;
-                    }
-                }
-                if (bAdded) {
-                    const int rc = m_data.m_db.SetGroupMembers(nGroup, members);
+                if (AddMissing(members, backupGroup.m_arrMembers)) {
+                    const int rc = db.SetGroupMembers(nGroup, members);
                     if (rc == 0 || rc == SQLITE_DONE) {
                         memberChanges.emplace_back(nGroup, members);
                     }
                 }
-                continue;
+                return;
             }
-            for (int i = 0; i < pBackup->m_arrMembers.GetSize(); ++i) {
-                const CUserID& id = pBackup->m_arrMembers[i];
-                if (id.IsValid() && !members.Contains(id)) {
-                    members.Add(id);
-                }
-            }
-            const bool bCreated = InTransaction(m_data.m_db, [&]() -> bool {
-                if (m_data.m_db.AddGroup(nGroup, pBackup->m_strName) != 0) {
+            AddMissing(members, backupGroup.m_arrMembers);
+            const bool bCreated = InTransaction(db, [&]() -> bool {
+                if (db.AddGroup(nGroup, backupGroup.m_strName) != 0) {
                     return false;
                 }
-                const int rc = m_data.m_db.SetGroupMembers(nGroup, members);
+                const int rc = db.SetGroupMembers(nGroup, members);
                 return rc == 0 || rc == SQLITE_DONE;
             });
             if (bCreated) {
-                added.push_back(pBackup);
+                added.push_back(&backupGroup);
             }
-        }
+        });
         return true;
     });
 
@@ -631,78 +664,24 @@ bool CHistoryMerge::MergeGroups(CHistoryDB& backup, CGroupMap& mapBackup, CGroup
 
 void CHistoryMerge::MergeGroupMessages(CGroupMap& mapBackup, CHistoryDB& backup, int nBackupVersion)
 {
-    POSITION pos = mapBackup.GetStartPosition();
-    while (pos != nullptr) {
-        UINT nKey = 0;
-        CGroupInfo* pBackup = nullptr;
-        mapBackup.GetNextAssoc(pos, nKey, pBackup);
-        if (pBackup == nullptr) {
-            continue;
-        }
-        const int nGroup = pBackup->m_nGrpID;
-        if (nBackupVersion >= CHistoryDB::kSchemaVersion &&
-            SameGroupRowBytes(backup, m_data.m_db, nGroup)) {
-            continue;  // nothing new, told from the bytes: no write transaction
-        }
-        BX_List<CConvMsgItem> listBackup;
-        const int rcBackup = nBackupVersion >= CHistoryDB::kSchemaVersion
-                                 ? backup.LoadGroupConv(nGroup, listBackup, ORIGIN_BACKUP)
-                                 : backup.LoadGroupConvOld(nGroup, listBackup, ORIGIN_BACKUP);
-        if (rcBackup != SQLITE_DONE || listBackup.IsEmpty()) {
-            continue;
-        }
-        std::vector<int> changedDays;
-        const bool bOk = InTransaction(m_data.m_db, [&]() -> bool {
-            BX_Array<CConvMsgItem> items;
-            if (m_data.m_db.LoadGroupConvAll(nGroup, items, ORIGIN_LIVE) != SQLITE_DONE) {
-                return false;
-            }
-            const int nLive = items.GetSize();
-            CKeyCounter live;
-            for (int i = 0; i < nLive; ++i) {
-                live.Add(MessageKey(items[i]));
-            }
-            POSITION posMsg = listBackup.GetHeadPosition();
-            while (posMsg != nullptr) {
-                const CConvMsgItem& item = listBackup.GetNext(posMsg);
-                if (item.m_idSender.IsValid() && !live.Take(MessageKey(item))) {
-                    items.Add(item);
-                }
-            }
-            if (items.GetSize() == nLive) {
-                return true;  // nothing new: the live table stays as it was
-            }
-            std::vector<int> order(static_cast<size_t>(items.GetSize()));
-            for (size_t i = 0; i < order.size(); ++i) {
-                order[i] = static_cast<int>(i);
-            }
-            std::stable_sort(order.begin(), order.end(), [&items](int a, int b) {
-                return items[a].m_dtSend < items[b].m_dtSend;
-            });
-            int nLeft = -1;
-            if (m_data.m_db.TruncateGroupConv(nGroup, 0) != 0 ||
-                m_data.m_db.GetGroupMsgCount(nGroup, nLeft) != 0 || nLeft != 0) {
-                return false;
-            }
-            std::set<int> days;
-            for (int i : order) {
-                const CConvMsgItem& item = items[i];
-                if (m_data.m_db.InsertGroupMsgAt(nGroup, item.m_idSender, item.m_idReceiver,
-                                                 item.m_strMsgContent, item.m_dtSend) != 0) {
+    const bool bCurrent = nBackupVersion >= CHistoryDB::kSchemaVersion;
+    ForEachRecord(mapBackup, [&](UINT, const CGroupInfo& group) {
+        const int nGroup = group.m_nGrpID;
+        MergeMessageTable(
+            backup, CGroupTable{m_data, nGroup, bCurrent}, [&](BX_Array<CConvMsgItem>& rows) {
+                BX_List<CConvMsgItem> list;
+                const int rc = bCurrent ? backup.LoadGroupConv(nGroup, list, ORIGIN_BACKUP)
+                                        : backup.LoadGroupConvOld(nGroup, list, ORIGIN_BACKUP);
+                if (rc != SQLITE_DONE) {
                     return false;
                 }
-                if (IsIndexDay(item.m_dtSend.m_nDays)) {
-                    days.insert(item.m_dtSend.m_nDays);
+                POSITION pos = list.GetHeadPosition();
+                while (pos != nullptr) {
+                    rows.Add(list.GetNext(pos));
                 }
-            }
-            int nAfter = 0;
-            return WriteGroupDayRows(m_data, nGroup, days, changedDays) &&
-                   m_data.m_db.GetGroupMsgCount(nGroup, nAfter) == 0 && nAfter == items.GetSize();
-        });
-        if (bOk) {
-            ApplyGroupDays(m_data, nGroup, changedDays);
-        }
-    }
+                return true;
+            });
+    });
 }
 
 // ---- Meetings -----------------------------------------------------------------------------------
@@ -771,6 +750,21 @@ int CHistoryMerge::MergeMeetings(CHistoryDB& backup)
         return found != it->second.byMeet.end() ? found->second : kNoRows;
     };
 
+    // Whether both files hold an initiator's message table alike, asked once per initiator.
+    std::map<InitiatorKey, bool> sameTables;
+    auto sameConv = [&](const CUserID& initiator) {
+        const InitiatorKey k(initiator.GetPart1(), initiator.GetPart2());
+        auto it = sameTables.find(k);
+        if (it == sameTables.end()) {
+            bool bSame = false;
+            it = sameTables
+                     .emplace(k,
+                              backup.SameMeetConvRows(m_data.m_db, initiator, bSame) == 0 && bSame)
+                     .first;
+        }
+        return it->second;
+    };
+
     bool bGrew = false;
     for (const MeetKey& key : keys) {
         const CUserID initiator(std::get<0>(key), std::get<1>(key));
@@ -782,6 +776,9 @@ int CHistoryMerge::MergeMeetings(CHistoryDB& backup)
             if (rows.insert(rowKey).second) {
                 newRows.push_back(i);
             }
+        }
+        if (newRows.empty() && sameConv(initiator)) {
+            continue;  // every message of the initiator's table there, told from the bytes alone
         }
         bool bBackupOk = false;
         const std::vector<CConvMsgRecord>& listBackup =
@@ -946,76 +943,49 @@ void CHistoryMerge::MergeDepartments(CHistoryDB& backup)
         m_data.m_db.LoadDepartments(m_data.m_mapDepartments, m_data.m_ownerId);
     }
     std::vector<std::pair<CDepInfo*, CDepInfo>> changes;  // live record (null: new), new value
-    const bool bCommitted = InTransaction(m_data.m_db, [&]() -> bool {
-        POSITION pos = mapBackup.GetStartPosition();
-        while (pos != nullptr) {
-            UINT nKey = 0;
-            CDepInfo* pBackup = nullptr;
-            mapBackup.GetNextAssoc(pos, nKey, pBackup);
-            if (pBackup == nullptr) {
-                continue;
-            }
-            const int nDep = pBackup->m_nDepID;
+    CHistoryDB& db = m_data.m_db;
+    const bool bCommitted = InTransaction(db, [&]() -> bool {
+        ForEachRecord(mapBackup, [&](UINT nKey, const CDepInfo& backupDep) {
+            const int nDep = backupDep.m_nDepID;
             CDepInfo* pLive = nullptr;
             if (!m_data.m_mapDepartments.Lookup(nKey, pLive) || pLive == nullptr) {
-                CDepInfo dep(*pBackup);
+                CDepInfo dep(backupDep);
                 dep.m_arrUsers.RemoveAll();
-                for (int i = 0; i < pBackup->m_arrUsers.GetSize(); ++i) {
-                    if (pBackup->m_arrUsers[i].IsValid()) {
-                        dep.m_arrUsers.Add(pBackup->m_arrUsers[i]);
-                    }
-                }
-                if (m_data.m_db.InsertDepartment(dep) == SQLITE_DONE) {
+                AddMissing(dep.m_arrUsers, backupDep.m_arrUsers);
+                if (db.InsertDepartment(dep) == SQLITE_DONE) {
                     changes.emplace_back(nullptr, dep);
                 }
-                continue;
+                return;
             }
             CDepInfo dep(*pLive);
-            const bool bOk = InTransaction(m_data.m_db, [&]() -> bool {
-                if (dep.m_strName.Compare(pBackup->m_strName) != 0) {
-                    dep.m_strName = pBackup->m_strName;
-                    if (m_data.m_db.SetDepName(nDep, dep.m_strName) != 0) {
+            const bool bOk = InTransaction(db, [&]() -> bool {
+                if (dep.m_strName.Compare(backupDep.m_strName) != 0) {
+                    dep.m_strName = backupDep.m_strName;
+                    if (db.SetDepName(nDep, dep.m_strName) != 0) {
                         return false;
                     }
                 }
-                if (dep.m_strExtra.Compare(pBackup->m_strExtra) != 0) {
-                    dep.m_strExtra = pBackup->m_strExtra;
+                if (dep.m_strExtra.Compare(backupDep.m_strExtra) != 0) {
+                    dep.m_strExtra = backupDep.m_strExtra;
                 }
-                if (dep.m_nParentDepID != pBackup->m_nParentDepID) {
-                    dep.m_nParentDepID = pBackup->m_nParentDepID;
-                    if (m_data.m_db.SetDepParent(nDep, dep.m_nParentDepID) != 0) {
+                if (dep.m_nParentDepID != backupDep.m_nParentDepID) {
+                    dep.m_nParentDepID = backupDep.m_nParentDepID;
+                    if (db.SetDepParent(nDep, dep.m_nParentDepID) != 0) {
                         return false;
                     }
                 }
-                for (int i = 0; i < pBackup->m_arrChildDeps.GetSize(); ++i) {
-                    if (dep.m_arrChildDeps.Find(pBackup->m_arrChildDeps[i]) < 0) {
-                        dep.m_arrChildDeps.Add(pBackup->m_arrChildDeps[i]);
-                    }
-                }
-                bool bNodes = false;
-                for (int i = 0; i < pBackup->m_arrNodeIDs.GetSize(); ++i) {
-                    if (dep.m_arrNodeIDs.Find(pBackup->m_arrNodeIDs[i]) < 0) {
-                        dep.m_arrNodeIDs.Add(pBackup->m_arrNodeIDs[i]);
-                        bNodes = true;
-                    }
-                }
-                if (bNodes && m_data.m_db.SetDepNodeIDs(nDep, dep.m_arrNodeIDs) != 0) {
+                AddMissing(dep.m_arrChildDeps, backupDep.m_arrChildDeps);
+                if (AddMissing(dep.m_arrNodeIDs, backupDep.m_arrNodeIDs) &&
+                    db.SetDepNodeIDs(nDep, dep.m_arrNodeIDs) != 0) {
                     return false;
                 }
-                bool bUsers = false;
-                for (int i = 0; i < pBackup->m_arrUsers.GetSize(); ++i) {
-                    const CUserID& id = pBackup->m_arrUsers[i];
-                    if (id.IsValid() && !dep.m_arrUsers.Contains(id)) {
-                        dep.m_arrUsers.Add(id);
-                        bUsers = true;
-                    }
-                }
-                return !bUsers || m_data.m_db.SetDepUsers(nDep, dep.m_arrUsers) == 0;
+                return !AddMissing(dep.m_arrUsers, backupDep.m_arrUsers) ||
+                       db.SetDepUsers(nDep, dep.m_arrUsers) == 0;
             });
             if (bOk) {
                 changes.emplace_back(pLive, dep);
             }
-        }
+        });
         return true;
     });
     if (!bCommitted) {

@@ -20,7 +20,13 @@ class CScrollkeepData;
 
 class CHistoryMerge {
 public:
-    explicit CHistoryMerge(CScrollkeepData& data) : m_data(data) {}
+    // bOwnFile: the other file is the owner's own history (the rows salvaged from it after
+    // damage), not a backup: every alias row in it is the user's and is kept, also of IDs
+    // without history.
+    explicit CHistoryMerge(CScrollkeepData& data, bool bOwnFile = false)
+        : m_data(data), m_bOwnFile(bOwnFile)
+    {
+    }
     CHistoryMerge(const CHistoryMerge&) = delete;
     CHistoryMerge& operator=(const CHistoryMerge&) = delete;
 
@@ -59,4 +65,5 @@ public:
 
 private:
     CScrollkeepData& m_data;
+    const bool m_bOwnFile;
 };

@@ -156,7 +156,7 @@ bool CScrollkeepData::StartDailyBackup()
 {
     if (!m_db.IsOpen() || !m_ownerId.IsValid())
         return false;
-    return m_dailyBackup.Start(m_db.GetPath(), m_db.GetFolder(), m_ownerId);
+    return m_dailyBackup.Start(m_db.GetPath(), m_db.GetFolder(), m_ownerId, m_db.m_ullMaxFileBytes);
 }
 
 void CScrollkeepData::StopDailyBackup()

@@ -78,9 +78,10 @@ public:
     int LoadP2PDayIndex(const CUserID& owner);
 
     // ---- The daily backup copy (CDailyBackup) ------------------------------------------------
-    // UI thread. Starts the day's backup copy of the open history on a thread of its own; the
-    // shell calls it once the main window shows, so the login never waits for it. False when no
-    // history is open or a copy still runs.
+    // UI thread. Starts the day's backup copy of the open history on a thread of its own (or,
+    // when no copy is due, the check of the live file that marks it damaged when it fails); the
+    // shell calls it once per run once the main window shows, so the login never waits for it.
+    // False when no history is open or a copy still runs.
     bool StartDailyBackup();
     // Stops a running copy and waits for its thread (the destructor does it too).
     void StopDailyBackup();
@@ -350,11 +351,12 @@ public:
     // ==== Backup, restore and merge; text export =============================================
     // (ScrollkeepData_Backup.cpp, HistoryMerge.cpp, ScrollkeepData_Export.cpp; UI thread)
 
-    // Writes a ".dbk" backup: a gzip stream (level 9) of a consistent copy of the open database
-    // whose NewVer is '2' (the live file keeps its own). The copy lives under a unique name in the
-    // history folder and the output under a unique name beside the target, which is replaced only
-    // by a complete file. False when no database is open or any step fails; nothing is left
-    // behind then.
+    // Writes a ".dbk" backup: a gzip stream (level 9) of the open database as it stands in one
+    // read transaction, whose NewVer is '2' in the stream (the live file is only read and keeps
+    // its own). A file that cannot be read so (WAL mode, for one) is first copied by SQLite's
+    // online backup under a unique name in the history folder and the copy marked. The output is
+    // written under a unique name beside the target, which is replaced only by a complete file.
+    // False when no database is open or any step fails; nothing is left behind then.
     bool WriteBackup(const wchar_t* pszTargetPath);
     // Unpacks a ".dbk" into a unique file of the history folder, merges it (ImportDatabase),
     // reloads the peer map, the meeting array and the group map and sets the write-suppress
@@ -373,8 +375,9 @@ public:
 
     // After an open that set a damaged history file aside (CHistoryDB::TakeSetAsideFile): every
     // row that can still be read from it is salvaged from a private copy (CHistoryDB::SalvageTo)
-    // and merged into the live history with ImportDatabase, under the rules of a restore (the
-    // size cap applies to the set-aside file, which itself is never opened or changed). With
+    // and merged into the live history by ImportDatabase's merge, under the rules of a restore
+    // (the size cap applies to the set-aside file, which itself is never opened or changed) but
+    // for the names: the file is the owner's own, so every alias row in it is kept. With
     // bCachesLoaded false the caches and day indexes are loaded first, since the merge keeps them
     // up. The caches are reloaded after a merge. 0 when nothing was set aside or nothing could be
     // read; otherwise ImportDatabase's answer, or -1 when the copy cannot be made or read.
@@ -409,7 +412,8 @@ public:
 
     // The most a restore unpacks: far above any history file, it keeps a packed bomb from
     // filling the disk.
-    static const ULONGLONG kDefaultMaxRestoreBytes = 4ULL * 1024 * 1024 * 1024;
+    // The open's copies and the daily copy keep to it as well.
+    static const ULONGLONG kDefaultMaxRestoreBytes = CHistoryDB::kDefaultMaxFileBytes;
     ULONGLONG m_ullMaxRestoreBytes = kDefaultMaxRestoreBytes;
     // ==== end of the backup, restore, merge and export block ===================================
 

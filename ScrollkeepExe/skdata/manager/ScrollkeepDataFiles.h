@@ -155,6 +155,52 @@ inline bool ClearWalMarks(HANDLE hFile)
            ::WriteFile(hFile, versions, 2, &dwWritten, nullptr) && dwWritten == 2;
 }
 
+// SQLite refuses a database as a whole for a header field it does not take: a read version above
+// 2, payload fractions other than 64/32/32, a usable page size below 480 bytes, a schema format
+// above 4 ("unsupported file format"). A scratch copy of a damaged file gets the values the
+// history's own files have there, so that its rows can be read; nothing else of it changes.
+// Files that are not databases are left to the checks of whoever opens them.
+inline bool MendRefusedHeader(HANDLE hFile)
+{
+    unsigned char header[100] = {};
+    bool bHeader = false;
+    if (!ReadDbHeader(hFile, header, bHeader)) {
+        return false;
+    }
+    if (!bHeader) {
+        return true;
+    }
+    unsigned char mended[100];
+    std::memcpy(mended, header, sizeof(mended));
+    for (int i : {18, 19}) {
+        if (mended[i] > 2) {
+            mended[i] = 1;
+        }
+    }
+    mended[21] = 64;
+    mended[22] = 32;
+    mended[23] = 32;
+    const unsigned long ulPageSize =
+        ((static_cast<unsigned long>(mended[16]) << 8) | mended[17]) == 1
+            ? 65536
+            : (static_cast<unsigned long>(mended[16]) << 8) | mended[17];
+    if (ulPageSize >= 512 && ulPageSize - mended[20] < 480) {
+        mended[20] = 0;
+    }
+    if (mended[44] != 0 || mended[45] != 0 || mended[46] != 0 || mended[47] > 4) {
+        mended[44] = mended[45] = mended[46] = 0;
+        mended[47] = 4;
+    }
+    if (std::memcmp(mended, header, sizeof(mended)) == 0) {
+        return true;
+    }
+    LARGE_INTEGER at = {};
+    DWORD dwWritten = 0;
+    return ::SetFilePointerEx(hFile, at, nullptr, FILE_BEGIN) &&
+           ::WriteFile(hFile, mended, sizeof(mended), &dwWritten, nullptr) &&
+           dwWritten == sizeof(mended);
+}
+
 // A database cut short is refused as a whole by SQLite when its header gives more pages than the
 // file holds. A scratch copy is brought back to the header's size (the missing pages read as
 // zeros, which SQLite reports as damaged only where they are reached), so that the pages before

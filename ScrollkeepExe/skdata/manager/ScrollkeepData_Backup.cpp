@@ -1,9 +1,10 @@
 // CScrollkeepData: the ".dbk" backup file and its restore.
 //
 // A ".dbk" is a gzip stream (level 9) whose content is the history database file of the owner,
-// as the client and older viewers read it, with NewVer '2' in its system row. It is written from
-// a consistent copy made by SQLite's online backup (the client may be writing the live file), and
-// read back into a temporary file that is checked as a whole before anything of it is merged.
+// as the client and older viewers read it, with NewVer '2' in its system row. It is compressed as
+// the live file is read inside one read transaction (the client may be writing the live file: its
+// commits wait for the read), and read back into a temporary file that is checked as a whole
+// before anything of it is merged.
 //
 // Temporary files get unique names in the history folder ("MYFILE~<hex>.tmps", "MYFILE~<hex>.db"),
 // never in the process's current folder, and are deleted on every way out; the partial output of
@@ -25,42 +26,89 @@ namespace {
 // Data is moved in blocks of this size in both directions.
 const int kBlockSize = 32768;
 
-// Compresses the file at pszSource into a new gzip file at pszTarget. Every write and the close
-// are checked; an empty source counts as a failure.
-bool CompressFile(const wchar_t* pszSource, const wchar_t* pszTarget)
+// The compressed output of a backup: one gzip member written at level 9. Every write and the
+// close are checked.
+class CGzipOut {
+public:
+    CGzipOut() = default;
+    ~CGzipOut() { Close(); }
+    CGzipOut(const CGzipOut&) = delete;
+    CGzipOut& operator=(const CGzipOut&) = delete;
+
+    bool Open(const wchar_t* pszTarget)
+    {
+        Close();
+        m_gz = gzopen_w(pszTarget, "wb9");
+        m_ullTotal = 0;
+        return m_gz != nullptr;
+    }
+    bool Write(const void* pData, unsigned nBytes)
+    {
+        if (m_gz == nullptr || gzwrite(m_gz, pData, nBytes) != static_cast<int>(nBytes)) {
+            return false;
+        }
+        m_ullTotal += nBytes;
+        return true;
+    }
+    // The close writes the last compressed block and the trailer: its failure is a failure.
+    bool Close()
+    {
+        if (m_gz == nullptr) {
+            return true;
+        }
+        const int rc = gzclose(m_gz);
+        m_gz = nullptr;
+        return rc == Z_OK;
+    }
+    unsigned long long Total() const { return m_ullTotal; }
+
+private:
+    gzFile m_gz = nullptr;
+    unsigned long long m_ullTotal = 0;
+};
+
+// Compresses the file at pszSource into out. An empty source counts as a failure.
+bool CompressFile(const wchar_t* pszSource, CGzipOut& out)
 {
     CHandle source(::CreateFileW(pszSource, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!source.IsValid()) {
         return false;
     }
-    gzFile gz = gzopen_w(pszTarget, "wb9");
-    if (gz == nullptr) {
-        return false;
-    }
     std::vector<char> buffer(kBlockSize);
-    unsigned long long ullTotal = 0;
-    bool bOk = true;
     for (;;) {
         DWORD dwRead = 0;
         if (!::ReadFile(source.Get(), buffer.data(), kBlockSize, &dwRead, nullptr)) {
-            bOk = false;
-            break;
+            return false;
         }
         if (dwRead == 0) {
             break;
         }
-        if (gzwrite(gz, buffer.data(), static_cast<unsigned>(dwRead)) != static_cast<int>(dwRead)) {
-            bOk = false;
-            break;
+        if (!out.Write(buffer.data(), static_cast<unsigned>(dwRead))) {
+            return false;
         }
-        ullTotal += dwRead;
     }
-    // The close writes the last compressed block and the trailer: its failure is a failure.
-    if (gzclose(gz) != Z_OK) {
-        bOk = false;
+    return out.Total() > 0;
+}
+
+// The slow way, for a file that cannot be read as it stands (see CHistoryDB::StreamMarkedCopy): a
+// consistent copy by SQLite's online backup in the history folder, marked, then compressed.
+bool CompressMarkedCopy(CHistoryDB& live, const CUserID& owner, const CStringW& strFolder,
+                        CGzipOut& out)
+{
+    CTempFile copy;
+    if (!copy.Create(strFolder + L"MYFILE", L".tmps", nullptr) || live.BackupTo(copy.Path()) != 0) {
+        return false;
     }
-    return bOk && ullTotal > 0;
+    {
+        CHistoryDB db;
+        if (db.OpenPath(copy.Path(), false) != 0 || db.SetNewVer(owner, 2) != 0 ||
+            !db.IsRestoredCopy()) {
+            return false;
+        }
+        db.Close();
+    }
+    return CompressFile(copy.Path(), out);
 }
 
 // Unpacks one complete gzip stream into hTarget. The backup writer makes exactly one member and
@@ -150,27 +198,32 @@ bool CScrollkeepData::WriteBackup(const wchar_t* pszTargetPath)
         return false;
     }
     try {
-        // 1. A consistent copy of the live file, whatever the client is doing with it.
-        CTempFile copy;
-        if (!copy.Create(strFolder + L"MYFILE", L".tmps", nullptr) ||
-            m_db.BackupTo(copy.Path()) != 0) {
+        // Compressed beside the target and renamed into place only when complete, so that a
+        // failure leaves no partial ".dbk" (and an earlier file of that name as it was).
+        CTempFile part;
+        if (!part.Create(CStringW(pszTargetPath), L".part", nullptr)) {
             return false;
         }
-        // 2. The copy, not the live file, is marked as one made by a backup.
         {
-            CHistoryDB db;
-            if (db.OpenPath(copy.Path(), false) != 0 || db.SetNewVer(m_ownerId, 2) != 0 ||
-                !db.IsRestoredCopy()) {
+            CGzipOut out;
+            if (!out.Open(part.Path())) {
                 return false;
             }
-            db.Close();
-        }
-        // 3. Compressed beside the target and renamed into place only when complete, so that a
-        //    failure leaves no partial ".dbk" (and an earlier file of that name as it was).
-        CTempFile part;
-        if (!part.Create(CStringW(pszTargetPath), L".part", nullptr) ||
-            !CompressFile(copy.Path(), part.Path())) {
-            return false;
+            // The live file read once, in one read transaction, straight into the stream; the
+            // stream, not the file, carries the mark of a copy made by a backup.
+            const int rc = m_db.StreamMarkedCopy(
+                m_ownerId, '2',
+                [&out](const unsigned char* p, unsigned n) { return out.Write(p, n); });
+            if (rc == CHistoryDB::kNeedsCopy) {
+                if (!CompressMarkedCopy(m_db, m_ownerId, strFolder, out)) {
+                    return false;
+                }
+            } else if (rc != 0 || out.Total() == 0) {
+                return false;
+            }
+            if (!out.Close()) {
+                return false;
+            }
         }
         if (!::MoveFileExW(part.Path(), pszTargetPath,
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -4,14 +4,18 @@
 // messages newer than the copy survive.
 //
 // The set-aside file is never opened or changed: the rows are read from a private copy, which is
-// brought back to the size its header gives (a cut file keeps the pages before the cut readable)
-// and out of WAL mode (no side file), and salvaged into a new file of the current layout
-// (CHistoryDB::SalvageTo). That file then goes through ImportDatabase with the rules of every
+// brought back to the size its header gives (a cut file keeps the pages before the cut readable),
+// out of WAL mode (no side file) and given back the header fields SQLite refuses a file for (an
+// unsupported schema format, say), and salvaged into a new file of the current layout
+// (CHistoryDB::SalvageTo). That file then goes through the restore's merge with the rules of every
 // restore: defensive read-only connection, schema not trusted, whole-file check, owner check; the
-// size cap of a restore applies to the set-aside file. Scratch files live under unique names in the
-// history folder and are deleted, with anything SQLite left beside them, on every way out.
+// size cap of a restore applies to the set-aside file. One rule differs: the file is the owner's
+// own, so every name in it is kept (a restore takes only the names of IDs with history). Scratch
+// files live under unique names in the history folder and are deleted, with anything SQLite left
+// beside them, on every way out.
 #include <windows.h>
 
+#include "HistoryMerge.h"
 #include "ScrollkeepData.h"
 #include "ScrollkeepDataFiles.h"
 
@@ -61,7 +65,7 @@ int CScrollkeepData::RecoverSetAsideRows(bool bCachesLoaded)
         {
             CHandle file(::CreateFileW(work.Path(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (!file.IsValid() || !ClearWalMarks(file.Get()) ||
+            if (!file.IsValid() || !ClearWalMarks(file.Get()) || !MendRefusedHeader(file.Get()) ||
                 !ExtendToHeaderSize(file.Get(), m_ullMaxRestoreBytes) || !file.Close()) {
                 return -1;
             }
@@ -76,14 +80,15 @@ int CScrollkeepData::RecoverSetAsideRows(bool bCachesLoaded)
         {
             CHistoryDB damaged;
             if (damaged.OpenPath(work.Path(), true) != 0 ||
-                damaged.SalvageTo(salvage.Path(), m_ownerId, nRows) != 0) {
+                damaged.SalvageTo(salvage.Path(), m_ownerId, nRows, &m_arrMeetings) != 0) {
                 return -1;
             }
         }
         if (nRows == 0) {
             return 0;
         }
-        const int nResult = ImportDatabase(salvage.Path());
+        // The owner's own rows: every name is kept, not only those of IDs with history.
+        const int nResult = CHistoryMerge(*this, true).Run(salvage.Path());
         if (nResult == 0) {
             m_db.LoadAll(m_ownerId, m_mapPeers, m_arrMeetings, m_mapGroups);
         }

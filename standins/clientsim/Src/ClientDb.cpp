@@ -1,93 +1,12 @@
 #include "ClientDb.h"
 
-#include <sqlite3.h>
-
 #include "HgCalendar.h"
 #include "HgFiles.h"
-#include "HgSchema.h"
 #include "HgUserId.h"
 
 namespace clientsim {
 
 namespace {
-
-std::wstring Widen(const char* psz)
-{
-    std::wstring out;
-    if (psz == nullptr)
-        return out;
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, psz, -1, nullptr, 0);
-    if (n > 1) {
-        out.resize(static_cast<size_t>(n - 1));
-        ::MultiByteToWideChar(CP_UTF8, 0, psz, -1, &out[0], n);
-    }
-    return out;
-}
-
-// One prepared statement, finalized on every way out. Bound texts must outlive Step.
-class Statement {
-public:
-    Statement(sqlite3* db, const std::string& strSql) : m_db(db)
-    {
-        if (sqlite3_prepare_v2(db, strSql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK)
-            m_stmt = nullptr;
-    }
-    ~Statement()
-    {
-        if (m_stmt != nullptr)
-            sqlite3_finalize(m_stmt);
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool Ok(std::wstring& strError) const
-    {
-        if (m_stmt == nullptr)
-            strError = L"cannot prepare a statement: " + Widen(sqlite3_errmsg(m_db));
-        return m_stmt != nullptr;
-    }
-    void Text(int i, const std::string& s)
-    {
-        sqlite3_bind_text(m_stmt, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-    }
-    // A name as the client binds it: UTF-16 with the terminating zero unit counted.
-    void Text16WithZero(int i, const std::wstring& s)
-    {
-        sqlite3_bind_text16(m_stmt, i, s.c_str(), static_cast<int>(s.size() * 2 + 2),
-                            SQLITE_STATIC);
-    }
-    // A message text: UTF-16LE units and the terminating zero unit.
-    void MessageBlob(int i, const std::wstring& s)
-    {
-        sqlite3_bind_blob(m_stmt, i, s.c_str(), static_cast<int>(s.size() * 2 + 2), SQLITE_STATIC);
-    }
-    void Int(int i, long long v) { sqlite3_bind_int64(m_stmt, i, v); }
-    // SQLITE_ROW or SQLITE_DONE; anything else is an error.
-    int Step() { return sqlite3_step(m_stmt); }
-    bool Done(std::wstring& strError)
-    {
-        const int rc = Step();
-        if (rc != SQLITE_DONE) {
-            strError = L"a statement failed: " + Widen(sqlite3_errmsg(m_db));
-            return false;
-        }
-        return true;
-    }
-    std::string ColumnText(int i) const
-    {
-        const unsigned char* p = sqlite3_column_text(m_stmt, i);
-        return p != nullptr ? std::string(reinterpret_cast<const char*>(p)) : std::string();
-    }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-std::string Decimal(long long v)
-{
-    return std::to_string(v);
-}
 
 std::string IdTextA(const Id& id)
 {
@@ -100,18 +19,6 @@ std::string IdTextA(const Id& id)
 bool IsValid(const Id& id)
 {
     return HgGetIdKind(id.dwFirst, id.dwSecond) != 0;
-}
-
-// An alias as the peer list keeps it: UTF-8, at most 128 bytes, never split inside a character.
-std::string AliasBytes(const std::wstring& strAlias)
-{
-    std::string utf8 = HgUtf8(strAlias);
-    if (utf8.size() > 128) {
-        size_t nCut = 128;
-        while (nCut > 0 && (static_cast<unsigned char>(utf8[nCut]) & 0xC0) == 0x80) --nCut;
-        utf8.resize(nCut);
-    }
-    return utf8;
 }
 
 // "YYYY-MM-DD HH:MM:SS" (the time of day may be left out) into a day number and a second of the
@@ -212,9 +119,7 @@ HistoryFile::~HistoryFile()
 
 void HistoryFile::Close()
 {
-    if (m_db != nullptr)
-        sqlite3_close(m_db);
-    m_db = nullptr;
+    m_db.Close();
 }
 
 bool HistoryFile::Open(const std::wstring& strPath, const Id& owner, std::wstring& strError)
@@ -225,33 +130,16 @@ bool HistoryFile::Open(const std::wstring& strPath, const Id& owner, std::wstrin
         strError = L"no history database at " + strPath;
         return false;
     }
-    const int rc = sqlite3_open_v2(HgUtf8(strPath).c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        strError = L"cannot open " + strPath + L": " + Widen(sqlite3_errstr(rc));
-        Close();
+    if (!m_db.Open(strPath, false, strError))
         return false;
-    }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    m_db.SetBusyTimeout(kBusyTimeoutMs);
     m_strOwner = IdTextA(owner);
-    return true;
-}
-
-bool HistoryFile::Exec(const std::string& strSql, std::wstring& strError)
-{
-    char* pszMessage = nullptr;
-    const int rc = sqlite3_exec(m_db, strSql.c_str(), nullptr, nullptr, &pszMessage);
-    if (rc != SQLITE_OK) {
-        strError = L"a statement failed (" +
-                   Widen(pszMessage != nullptr ? pszMessage : sqlite3_errstr(rc)) + L")";
-        sqlite3_free(pszMessage);
-        return false;
-    }
     return true;
 }
 
 bool HistoryFile::Write(ULONG_PTR dwKind, const Message& msg, std::wstring& strError)
 {
-    if (m_db == nullptr) {
+    if (!m_db.IsOpen()) {
         strError = L"the history database is not open";
         return false;
     }
@@ -270,7 +158,7 @@ bool HistoryFile::Write(ULONG_PTR dwKind, const Message& msg, std::wstring& strE
     }
     const std::string strTime = HgDateTimeText(nDay, nSecond);
 
-    if (!Exec("BEGIN IMMEDIATE;", strError))
+    if (!m_db.Exec("BEGIN IMMEDIATE;", strError))
         return false;
     bool bOk = false;
     if (dwBase == 130)
@@ -281,51 +169,50 @@ bool HistoryFile::Write(ULONG_PTR dwKind, const Message& msg, std::wstring& strE
         bOk = WriteMeeting(msg, strTime, nDay, strError);
     if (!bOk) {
         std::wstring strIgnored;
-        Exec("ROLLBACK;", strIgnored);
+        m_db.Exec("ROLLBACK;", strIgnored);
         return false;
     }
-    return Exec("COMMIT;", strError);
+    return m_db.Exec("COMMIT;", strError);
 }
 
 bool HistoryFile::SetAlias(const std::string& strId, const std::wstring& strAlias, bool bKeepAlias,
                            int nHaveP2p, std::wstring& strError)
 {
-    const std::string strAliasBytes = AliasBytes(strAlias);
+    const std::string strAliasBytes = HgAliasBytes(strAlias);
     bool bExists = false;
     {
-        Statement find(m_db, "Select UserID from tblIDAlias where UserID = ?;");
-        if (!find.Ok(strError))
+        CHgStatement find(m_db);
+        if (!find.Prepare("Select UserID from tblIDAlias where UserID = ?;", strError))
             return false;
         find.Text(1, strId);
-        bExists = find.Step() == SQLITE_ROW;
+        bExists = find.Row();
     }
     const std::string strFlag = nHaveP2p == 1 ? "1" : "0";
     if (!bExists) {
-        Statement insert(m_db,
-                         "Insert into tblIDAlias(UserID, UserAlias, HaveP2p) values(?, ?, ?);");
-        if (!insert.Ok(strError))
+        CHgStatement insert(m_db);
+        if (!insert.Prepare(kHgInsertAlias, strError))
             return false;
         insert.Text(1, strId);
         insert.Text(2, strAliasBytes);
         insert.Text(3, strFlag);
-        return insert.Done(strError);
+        return insert.Step(strError);
     }
     if (!bKeepAlias) {
-        Statement update(m_db, "Update tblIDAlias Set UserAlias = ? where UserID = ?;");
-        if (!update.Ok(strError))
+        CHgStatement update(m_db);
+        if (!update.Prepare("Update tblIDAlias Set UserAlias = ? where UserID = ?;", strError))
             return false;
         update.Text(1, strAliasBytes);
         update.Text(2, strId);
-        if (!update.Done(strError))
+        if (!update.Step(strError))
             return false;
     }
     if (nHaveP2p >= 0) {
-        Statement update(m_db, "Update tblIDAlias Set HaveP2p = ? where UserID = ?;");
-        if (!update.Ok(strError))
+        CHgStatement update(m_db);
+        if (!update.Prepare("Update tblIDAlias Set HaveP2p = ? where UserID = ?;", strError))
             return false;
         update.Text(1, strFlag);
         update.Text(2, strId);
-        if (!update.Done(strError))
+        if (!update.Step(strError))
             return false;
     }
     return true;
@@ -338,34 +225,37 @@ bool HistoryFile::AddToDayIndex(const char* pszTable, const char* pszDayColumn,
     std::string strList;
     bool bHasDay = false;
     {
-        Statement find(m_db, std::string("Select ") + pszListColumn + " from " + pszTable +
-                                 " where " + pszDayColumn + " = " + Decimal(nDay) + ";");
-        if (!find.Ok(strError))
+        CHgStatement find(m_db);
+        if (!find.Prepare(std::string("Select ") + pszListColumn + " from " + pszTable + " where " +
+                              pszDayColumn + " = " + HgDecimal(nDay) + ";",
+                          strError))
             return false;
-        if (find.Step() == SQLITE_ROW) {
+        if (find.Row()) {
             bHasDay = true;
             strList = find.ColumnText(0);
         }
     }
     if (!bHasDay) {
-        Statement insert(m_db, std::string("Insert into ") + pszTable + "(" + pszDayColumn + ", " +
-                                   pszListColumn + ") values(" + Decimal(nDay) + ", ?);");
-        if (!insert.Ok(strError))
+        CHgStatement insert(m_db);
+        if (!insert.Prepare(std::string("Insert into ") + pszTable + "(" + pszDayColumn + ", " +
+                                pszListColumn + ") values(" + HgDecimal(nDay) + ", ?);",
+                            strError))
             return false;
         insert.Text(1, strEntry);
-        return insert.Done(strError);
+        return insert.Step(strError);
     }
     if (ListHas(strList, strEntry))
         return true;
     if (!strList.empty())
         strList += ',';
     strList += strEntry;
-    Statement update(m_db, std::string("Update ") + pszTable + " Set " + pszListColumn +
-                               " = ? where " + pszDayColumn + " = " + Decimal(nDay) + ";");
-    if (!update.Ok(strError))
+    CHgStatement update(m_db);
+    if (!update.Prepare(std::string("Update ") + pszTable + " Set " + pszListColumn +
+                            " = ? where " + pszDayColumn + " = " + HgDecimal(nDay) + ";",
+                        strError))
         return false;
     update.Text(1, strList);
-    return update.Done(strError);
+    return update.Step(strError);
 }
 
 bool HistoryFile::WritePerson(const Message& msg, bool bTyped, const std::string& strTime, int nDay,
@@ -384,21 +274,18 @@ bool HistoryFile::WritePerson(const Message& msg, bool bTyped, const std::string
         return false;
     if (!SetAlias(strPeer, strPeerAlias, bTyped, 1, strError))
         return false;
-    if (!Exec(std::string("Create Table IF Not Exists tbl") + strPeer + kHgPersonTableTail,
-              strError))
+    if (!m_db.Exec(HgCreatePersonTableIfMissing(strPeer), strError))
         return false;
     {
-        Statement insert(m_db,
-                         "Insert into tbl" + strPeer +
-                             " (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);");
-        if (!insert.Ok(strError))
+        CHgStatement insert(m_db);
+        if (!insert.Prepare(HgInsertPersonMessage(strPeer), strError))
             return false;
         const std::wstring strText = bTyped ? msg.strText : StoredText(msg.strText, msg.pictures);
         insert.Text(1, strSender);
         insert.Text(2, strTime);
         insert.Int(3, bTyped ? (msg.byFlag != 0 ? 16 : 1) : 0);
         insert.MessageBlob(4, strText);
-        if (!insert.Done(strError))
+        if (!insert.Step(strError))
             return false;
     }
     return AddToDayIndex("tblP2PDate", "P2PDate", "ListUserIDs", nDay, strPeer, strError);
@@ -409,41 +296,42 @@ bool HistoryFile::WriteGroup(const Message& msg, const std::string& strTime, int
 {
     if (msg.nGroup <= 0 || !IsValid(msg.sender))
         return true;
-    const std::string strGroup = Decimal(msg.nGroup);
+    const std::string strGroup = HgDecimal(msg.nGroup);
     if (!SetAlias(IdTextA(msg.sender), msg.strSenderAlias, false, -1, strError))
         return false;
     bool bKnown = false;
     {
-        Statement find(m_db, "Select GrpID from tblGroups where GrpID = " + strGroup + ";");
-        if (!find.Ok(strError))
+        CHgStatement find(m_db);
+        if (!find.Prepare("Select GrpID from tblGroups where GrpID = " + strGroup + ";", strError))
             return false;
-        bKnown = find.Step() == SQLITE_ROW;
+        bKnown = find.Row();
     }
     {
-        Statement name(
-            m_db, bKnown ? "Update tblGroups Set GrpName = ? where GrpID = " + strGroup + ";"
-                         : "Insert Into tblGroups(GrpID, GrpName) Values(" + strGroup + ", ?);");
-        if (!name.Ok(strError))
+        CHgStatement name(m_db);
+        if (!name.Prepare(
+                bKnown ? "Update tblGroups Set GrpName = ? where GrpID = " + strGroup + ";"
+                       : "Insert Into tblGroups(GrpID, GrpName) Values(" + strGroup + ", ?);",
+                strError))
             return false;
         name.Text16WithZero(1, msg.strGroupName);
-        if (!name.Done(strError))
+        if (!name.Step(strError))
             return false;
     }
-    if (!Exec("Create Table IF Not Exists tblGrpConv" + strGroup + "(" + kHgGroupColumns + ");",
-              strError))
+    if (!m_db.Exec(HgCreateGroupTableIfMissing(strGroup), strError))
         return false;
     {
-        Statement insert(m_db, "Insert into tblGrpConv" + strGroup +
-                                   "(SenderID, RecvID, SendTime, MsgContent) values(?, ?, ?, ?);");
-        if (!insert.Ok(strError))
+        CHgStatement insert(m_db);
+        if (!insert.Prepare(HgInsertGroupMessage(strGroup), strError))
             return false;
+        // Bound texts are not copied: each lives until the step.
+        const std::string strSender = IdTextA(msg.sender);
         const std::string strReceiver = IsValid(msg.receiver) ? IdTextA(msg.receiver) : "0";
         const std::wstring strText = StoredText(msg.strText, msg.pictures);
-        insert.Text(1, IdTextA(msg.sender));
+        insert.Text(1, strSender);
         insert.Text(2, strReceiver);
         insert.Text(3, strTime);
         insert.MessageBlob(4, strText);
-        if (!insert.Done(strError))
+        if (!insert.Step(strError))
             return false;
     }
     return AddToDayIndex("tblGroupDate", "GroupDate", "ListGroupIDs", nDay, strGroup, strError);
@@ -461,37 +349,34 @@ bool HistoryFile::WriteMeeting(const Message& msg, const std::string& strTime, i
     // A meeting is the same one when it started on the message's day.
     bool bKnown = false;
     {
-        Statement find(m_db,
-                       "Select IndexID from tblMeets where InitiatorID = ? and MeetID = ? and "
-                       "substr(TimeStart, 1, 10) = ?;");
-        if (!find.Ok(strError))
+        CHgStatement find(m_db);
+        if (!find.Prepare("Select IndexID from tblMeets where InitiatorID = ? and MeetID = ? and "
+                          "substr(TimeStart, 1, 10) = ?;",
+                          strError))
             return false;
         const std::string strDate = strTime.substr(0, 10);
         find.Text(1, strInitiator);
         find.Int(2, msg.nMeetID);
         find.Text(3, strDate);
-        bKnown = find.Step() == SQLITE_ROW;
+        bKnown = find.Row();
     }
     if (!bKnown) {
-        Statement insert(m_db,
-                         "Insert into tblMeets(InitiatorID, MeetID, TimeStart, Attendees) "
-                         "Values(?, ?, ?, ?);");
-        if (!insert.Ok(strError))
+        CHgStatement insert(m_db);
+        if (!insert.Prepare("Insert into tblMeets(InitiatorID, MeetID, TimeStart, Attendees) "
+                            "Values(?, ?, ?, ?);",
+                            strError))
             return false;
         insert.Text(1, strInitiator);
         insert.Int(2, msg.nMeetID);
         insert.Text(3, strTime);
         insert.Text(4, strInitiator);
-        if (!insert.Done(strError))
+        if (!insert.Step(strError))
             return false;
     }
-    if (!Exec("Create Table IF Not Exists tblMConv" + strInitiator + "(" + kHgMeetingColumns + ");",
-              strError))
+    if (!m_db.Exec(HgCreateMeetingTableIfMissing(strInitiator), strError))
         return false;
-    Statement insert(m_db, "Insert into tblMConv" + strInitiator +
-                               "(MeetID, SenderID, RecvID, SendTime, MsgContent) "
-                               "values(?, ?, ?, ?, ?);");
-    if (!insert.Ok(strError))
+    CHgStatement insert(m_db);
+    if (!insert.Prepare(HgInsertMeetingMessage(strInitiator), strError))
         return false;
     const std::string strSender = IdTextA(msg.sender);
     const std::string strReceiver = IsValid(msg.receiver) ? IdTextA(msg.receiver) : "0";
@@ -501,7 +386,7 @@ bool HistoryFile::WriteMeeting(const Message& msg, const std::string& strTime, i
     insert.Text(3, strReceiver);
     insert.Text(4, strTime);
     insert.MessageBlob(5, strText);
-    return insert.Done(strError);
+    return insert.Step(strError);
 }
 
 }  // namespace clientsim

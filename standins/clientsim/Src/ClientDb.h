@@ -9,8 +9,9 @@
 //   table, the message, the group day index.
 // - Meeting records: the sender's alias row, the meeting's row in tblMeets when no meeting of that
 //   initiator and number started that day, the initiator's message table, the message.
-// Table texts are the history generator's; every user text is bound as a parameter. One
-// transaction per record; a viewer reading the file at that moment is waited for (busy timeout).
+// The connection, the statements and the row texts are the history generator's writer's
+// (HgDatabaseWriter.h); every user text is bound as a parameter. One transaction per record; a
+// viewer reading the file at that moment is waited for (busy timeout).
 // Records the viewer refuses (an ID that is not valid, a group number of 0 or below) write nothing.
 #pragma once
 
@@ -20,8 +21,7 @@
 #include <vector>
 
 #include "ClientSim.h"
-
-struct sqlite3;
+#include "HgDatabaseWriter.h"
 
 namespace clientsim {
 
@@ -44,13 +44,12 @@ public:
 
     // Opens an existing database of the owner; false (with the reason) when it does not open.
     bool Open(const std::wstring& strPath, const Id& owner, std::wstring& strError);
-    bool IsOpen() const { return m_db != nullptr; }
+    bool IsOpen() const { return m_db.IsOpen(); }
     // Writes one record of kind 130-132 or 136-138; other kinds write nothing and answer true.
     bool Write(ULONG_PTR dwKind, const Message& msg, std::wstring& strError);
     void Close();
 
 private:
-    bool Exec(const std::string& strSql, std::wstring& strError);
     bool WritePerson(const Message& msg, bool bTyped, const std::string& strTime, int nDay,
                      std::wstring& strError);
     bool WriteGroup(const Message& msg, const std::string& strTime, int nDay,
@@ -65,7 +64,7 @@ private:
     bool AddToDayIndex(const char* pszTable, const char* pszDayColumn, const char* pszListColumn,
                        int nDay, const std::string& strEntry, std::wstring& strError);
 
-    sqlite3* m_db = nullptr;
+    CHgConnection m_db;
     std::string m_strOwner;
 };
 

@@ -25,115 +25,138 @@ std::wstring Widen(const char* text)
     return out;
 }
 
-// One connection, closed on every way out.
-class CConnection {
-public:
-    ~CConnection()
-    {
-        if (m_db)
-            sqlite3_close(m_db);
-    }
-    bool Open(const std::wstring& path, std::wstring& error)
-    {
-        const std::string utf8 = HgUtf8(path);
-        const int rc = sqlite3_open_v2(utf8.c_str(), &m_db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc != SQLITE_OK) {
-            error = L"cannot create the database " + path + L": " + Widen(sqlite3_errstr(rc));
-            return false;
-        }
-        return true;
-    }
-    bool Close(std::wstring& error)
-    {
-        const int rc = sqlite3_close(m_db);
-        m_db = nullptr;
-        if (rc != SQLITE_OK) {
-            error = L"closing the database failed: " + Widen(sqlite3_errstr(rc));
-            return false;
-        }
-        return true;
-    }
-    bool Exec(const std::string& sql, std::wstring& error)
-    {
-        char* message = nullptr;
-        const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message);
-        if (rc != SQLITE_OK) {
-            error = L"statement failed (" + Widen(message ? message : sqlite3_errstr(rc)) + L"): " +
-                    Widen(sql.substr(0, 200).c_str());
-            sqlite3_free(message);
-            return false;
-        }
-        return true;
-    }
-    sqlite3* Handle() const { return m_db; }
+}  // namespace
 
-private:
-    sqlite3* m_db = nullptr;
-};
+// ---- Connection and statements -----------------------------------------------------------------
 
-// One prepared statement, finalized on every way out. Bound texts and blobs must outlive Step().
-class CStatement {
-public:
-    CStatement(CConnection& db) : m_db(db) {}
-    ~CStatement()
-    {
-        if (m_stmt)
-            sqlite3_finalize(m_stmt);
-    }
-    bool Prepare(const std::string& sql, std::wstring& error)
-    {
-        if (m_stmt)
-            sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        m_sql = sql;
-        const int rc = sqlite3_prepare_v2(m_db.Handle(), sql.c_str(), -1, &m_stmt, nullptr);
-        if (rc != SQLITE_OK) {
-            error = L"cannot prepare (" + Widen(sqlite3_errmsg(m_db.Handle())) + L"): " +
-                    Widen(sql.substr(0, 200).c_str());
-            return false;
-        }
-        return true;
-    }
-    void Text(int i, const std::string& s)
-    {
-        sqlite3_bind_text(m_stmt, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-    }
-    // UTF-16 text bound with its terminating zero unit counted, as the client binds names.
-    void Text16WithZero(int i, const std::wstring& s)
-    {
-        sqlite3_bind_text16(m_stmt, i, s.c_str(), static_cast<int>(s.size() * 2 + 2),
-                            SQLITE_STATIC);
-    }
-    // A message text: UTF-16LE units and the terminating zero unit.
-    void MessageBlob(int i, const std::wstring& s)
-    {
-        sqlite3_bind_blob(m_stmt, i, s.c_str(), static_cast<int>(s.size() * 2 + 2), SQLITE_STATIC);
-    }
-    void Blob(int i, const void* p, int bytes)
-    {
-        sqlite3_bind_blob(m_stmt, i, p, bytes, SQLITE_STATIC);
-    }
-    void Int(int i, int64_t v) { sqlite3_bind_int64(m_stmt, i, v); }
-    bool Step(std::wstring& error)
-    {
-        const int rc = sqlite3_step(m_stmt);
-        sqlite3_reset(m_stmt);
-        if (rc != SQLITE_DONE) {
-            error = L"insert failed (" + Widen(sqlite3_errmsg(m_db.Handle())) + L"): " +
-                    Widen(m_sql.substr(0, 200).c_str());
-            return false;
-        }
-        return true;
-    }
+CHgConnection::~CHgConnection()
+{
+    Close();
+}
 
-private:
-    CConnection& m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-    std::string m_sql;
-};
+bool CHgConnection::Open(const std::wstring& path, bool bCreate, std::wstring& error)
+{
+    Close();
+    const std::string utf8 = HgUtf8(path);
+    const int flags = SQLITE_OPEN_READWRITE | (bCreate ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(utf8.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        error = (bCreate ? L"cannot create the database " : L"cannot open ") + path + L": " +
+                Widen(sqlite3_errstr(rc));
+        Close();
+        return false;
+    }
+    return true;
+}
 
-std::string Decimal(int64_t v)
+void CHgConnection::SetBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+bool CHgConnection::Close(std::wstring& error)
+{
+    const int rc = sqlite3_close(m_db);
+    m_db = nullptr;
+    if (rc != SQLITE_OK) {
+        error = L"closing the database failed: " + Widen(sqlite3_errstr(rc));
+        return false;
+    }
+    return true;
+}
+
+void CHgConnection::Close()
+{
+    if (m_db)
+        sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+bool CHgConnection::Exec(const std::string& sql, std::wstring& error)
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        error = L"statement failed (" + Widen(message ? message : sqlite3_errstr(rc)) + L"): " +
+                Widen(sql.substr(0, 200).c_str());
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+CHgStatement::~CHgStatement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+bool CHgStatement::Prepare(const std::string& sql, std::wstring& error)
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    m_sql = sql;
+    const int rc = sqlite3_prepare_v2(m_db.Handle(), sql.c_str(), -1, &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        error = L"cannot prepare (" + Widen(sqlite3_errmsg(m_db.Handle())) + L"): " +
+                Widen(sql.substr(0, 200).c_str());
+        return false;
+    }
+    return true;
+}
+
+void CHgStatement::Text(int i, const std::string& s)
+{
+    sqlite3_bind_text(m_stmt, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+}
+
+void CHgStatement::Text16WithZero(int i, const std::wstring& s)
+{
+    sqlite3_bind_text16(m_stmt, i, s.c_str(), static_cast<int>(s.size() * 2 + 2), SQLITE_STATIC);
+}
+
+void CHgStatement::MessageBlob(int i, const std::wstring& s)
+{
+    sqlite3_bind_blob(m_stmt, i, s.c_str(), static_cast<int>(s.size() * 2 + 2), SQLITE_STATIC);
+}
+
+void CHgStatement::Blob(int i, const void* p, int bytes)
+{
+    sqlite3_bind_blob(m_stmt, i, p, bytes, SQLITE_STATIC);
+}
+
+void CHgStatement::Int(int i, int64_t v)
+{
+    sqlite3_bind_int64(m_stmt, i, v);
+}
+
+bool CHgStatement::Step(std::wstring& error)
+{
+    const int rc = sqlite3_step(m_stmt);
+    sqlite3_reset(m_stmt);
+    if (rc != SQLITE_DONE) {
+        error = L"insert failed (" + Widen(sqlite3_errmsg(m_db.Handle())) + L"): " +
+                Widen(m_sql.substr(0, 200).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CHgStatement::Row()
+{
+    return sqlite3_step(m_stmt) == SQLITE_ROW;
+}
+
+std::string CHgStatement::ColumnText(int i) const
+{
+    const unsigned char* p = sqlite3_column_text(m_stmt, i);
+    return p != nullptr ? std::string(reinterpret_cast<const char*>(p)) : std::string();
+}
+
+// ---- Row texts ---------------------------------------------------------------------------------
+
+std::string HgDecimal(int64_t v)
 {
     std::string s;
     if (v < 0) {
@@ -145,8 +168,7 @@ std::string Decimal(int64_t v)
     return s;
 }
 
-// An alias as the peer list keeps it: UTF-8, at most 128 bytes. The cut never splits a character.
-std::string AliasBytes(const std::wstring& alias)
+std::string HgAliasBytes(const std::wstring& alias)
 {
     std::string utf8 = HgUtf8(alias);
     if (utf8.size() > 128) {
@@ -157,7 +179,43 @@ std::string AliasBytes(const std::wstring& alias)
     return utf8;
 }
 
-}  // namespace
+const char* const kHgInsertAlias =
+    "Insert into tblIDAlias(UserID, UserAlias, HaveP2p) values(?, ?, ?);";
+
+std::string HgInsertPersonMessage(const std::string& peerText)
+{
+    return "Insert into tbl" + peerText +
+           " (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);";
+}
+
+std::string HgInsertGroupMessage(const std::string& groupNumber)
+{
+    return "Insert into tblGrpConv" + groupNumber +
+           "(SenderID, RecvID, SendTime, MsgContent) values(?, ?, ?, ?);";
+}
+
+std::string HgInsertMeetingMessage(const std::string& initiatorText)
+{
+    return "Insert into tblMConv" + initiatorText +
+           "(MeetID, SenderID, RecvID, SendTime, MsgContent) values(?, ?, ?, ?, ?);";
+}
+
+std::string HgCreatePersonTableIfMissing(const std::string& peerText)
+{
+    return std::string("Create Table IF Not Exists tbl") + peerText + kHgPersonTableTail;
+}
+
+std::string HgCreateGroupTableIfMissing(const std::string& groupNumber)
+{
+    return "Create Table IF Not Exists tblGrpConv" + groupNumber + "(" + kHgGroupColumns + ");";
+}
+
+std::string HgCreateMeetingTableIfMissing(const std::string& initiatorText)
+{
+    return "Create Table IF Not Exists tblMConv" + initiatorText + "(" + kHgMeetingColumns + ");";
+}
+
+// ---- The planned history -----------------------------------------------------------------------
 
 CHgDatabaseWriter::CHgDatabaseWriter(const HgOptions& options, const CHgPlan& plan,
                                      const CHgTextMaker& texts)
@@ -170,8 +228,8 @@ bool CHgDatabaseWriter::Write(const std::wstring& path, HgSummary& summary, std:
     const std::vector<HgContact>& contacts = m_plan.contacts;
     const std::string& ownerText = contacts[0].idText;
 
-    CConnection db;
-    if (!db.Open(path, error))
+    CHgConnection db;
+    if (!db.Open(path, true, error))
         return false;
     // Speed only: none of these settings is kept in the file.
     if (!db.Exec("PRAGMA synchronous=OFF;", error) ||
@@ -187,7 +245,7 @@ bool CHgDatabaseWriter::Write(const std::wstring& path, HgSummary& summary, std:
             return false;
         if (i == 0) {
             const std::string row = "Insert into tblSysInfo(IDVer, idOwner, NewVer, memo) Values(" +
-                                    Decimal(kHgSchemaVersion) + ", '" + ownerText + "', 0, '" +
+                                    HgDecimal(kHgSchemaVersion) + ", '" + ownerText + "', 0, '" +
                                     kHgMemo + "');";
             if (!db.Exec(row, error))
                 return false;
@@ -201,7 +259,7 @@ bool CHgDatabaseWriter::Write(const std::wstring& path, HgSummary& summary, std:
             return false;
         if (!db.Exec(kHgCreatePassword, error))
             return false;
-        CStatement insert(db);
+        CHgStatement insert(db);
         if (!insert.Prepare("Insert into tblPassword(UserID, Password) Values(?, ?);", error))
             return false;
         insert.Text(1, ownerText);
@@ -219,13 +277,12 @@ bool CHgDatabaseWriter::Write(const std::wstring& path, HgSummary& summary, std:
 
     // The peer list: the owner (no person table of its own), the peers, the group-only contacts.
     {
-        CStatement insert(db);
-        if (!insert.Prepare("Insert into tblIDAlias(UserID, UserAlias, HaveP2p) values(?, ?, ?);",
-                            error))
+        CHgStatement insert(db);
+        if (!insert.Prepare(kHgInsertAlias, error))
             return false;
         static const std::string kOne = "1", kZero = "0";
         for (const HgContact& c : contacts) {
-            const std::string alias = AliasBytes(c.alias);
+            const std::string alias = HgAliasBytes(c.alias);
             insert.Text(1, c.idText);
             insert.Text(2, alias);
             insert.Text(3, c.messages > 0 ? kOne : kZero);
@@ -247,10 +304,8 @@ bool CHgDatabaseWriter::Write(const std::wstring& path, HgSummary& summary, std:
             continue;
         if (!db.Exec(kHgPersonTableHead + peer.idText + kHgPersonTableTail, error))
             return false;
-        CStatement insert(db);
-        if (!insert.Prepare("Insert into tbl" + peer.idText +
-                                " (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);",
-                            error))
+        CHgStatement insert(db);
+        if (!insert.Prepare(HgInsertPersonMessage(peer.idText), error))
             return false;
         CHgRandom r = m_plan.Stream(kHgStreamPeer + p);
         CHgPlan::MakeStamps(r, peer.messages, m_plan.dayFrom, m_plan.dayTo, stamps);
@@ -291,9 +346,9 @@ bool CHgDatabaseWriter::Write(const std::wstring& path, HgSummary& summary, std:
     // Groups: the row, the message table, the member list, the messages.
     for (size_t g = 0; g < m_plan.groups.size(); ++g) {
         const HgGroup& group = m_plan.groups[g];
-        const std::string number = Decimal(group.number);
+        const std::string number = HgDecimal(group.number);
         {
-            CStatement insert(db);
+            CHgStatement insert(db);
             if (!insert.Prepare("Insert Into tblGroups(GrpID, GrpName) Values(" + number + ", ?);",
                                 error))
                 return false;
@@ -312,17 +367,15 @@ bool CHgDatabaseWriter::Write(const std::wstring& path, HgSummary& summary, std:
                 const std::string& id = contacts[group.members[k]].idText;
                 memo.append(id.begin(), id.end());
             }
-            CStatement update(db);
+            CHgStatement update(db);
             if (!update.Prepare("Update tblGroups Set memo=? where GrpID=" + number + ";", error))
                 return false;
             update.Blob(1, memo.c_str(), static_cast<int>(memo.size() * 2));
             if (!update.Step(error))
                 return false;
         }
-        CStatement insert(db);
-        if (!insert.Prepare("Insert into tblGrpConv" + number +
-                                "(SenderID, RecvID, SendTime, MsgContent) values(?, ?, ?, ?);",
-                            error))
+        CHgStatement insert(db);
+        if (!insert.Prepare(HgInsertGroupMessage(number), error))
             return false;
         CHgRandom r = m_plan.Stream(kHgStreamGroup + g);
         CHgPlan::MakeStamps(r, group.messages, m_plan.dayFrom, m_plan.dayTo, stamps);
@@ -360,8 +413,8 @@ bool CHgDatabaseWriter::Write(const std::wstring& path, HgSummary& summary, std:
         std::string row =
             "Insert into tblMeets(IndexID, InitiatorID, MeetID,TimeStart,Attendees) "
             "Values(" +
-            Decimal(meeting.indexId) + ", '" + initiator.idText + "', '" + Decimal(meeting.meetId) +
-            "','" + HgDateTimeText(meeting.day, meeting.second) + "','";
+            HgDecimal(meeting.indexId) + ", '" + initiator.idText + "', '" +
+            HgDecimal(meeting.meetId) + "','" + HgDateTimeText(meeting.day, meeting.second) + "','";
         for (size_t k = 0; k < meeting.attendees.size(); ++k) {
             if (k > 0)
                 row += ',';
@@ -370,15 +423,10 @@ bool CHgDatabaseWriter::Write(const std::wstring& path, HgSummary& summary, std:
         row += "');";
         if (!db.Exec(row, error))
             return false;
-        if (!db.Exec("Create Table IF Not Exists tblMConv" + initiator.idText + "(" +
-                         kHgMeetingColumns + ");",
-                     error))
+        if (!db.Exec(HgCreateMeetingTableIfMissing(initiator.idText), error))
             return false;
-        CStatement insert(db);
-        if (!insert.Prepare("Insert into tblMConv" + initiator.idText +
-                                "(MeetID, SenderID, RecvID, SendTime, MsgContent) "
-                                "values(?, ?, ?, ?, ?);",
-                            error))
+        CHgStatement insert(db);
+        if (!insert.Prepare(HgInsertMeetingMessage(initiator.idText), error))
             return false;
         CHgRandom r = m_plan.Stream(kHgStreamMeeting + meeting.ordinal);
         int second = meeting.second;
@@ -413,7 +461,7 @@ bool CHgDatabaseWriter::Write(const std::wstring& path, HgSummary& summary, std:
               });
     for (size_t i = 0; i < personDays.size();) {
         std::string row = "Insert into tblP2PDate(P2PDate, ListUserIDs) values(" +
-                          Decimal(personDays[i].first) + ", '";
+                          HgDecimal(personDays[i].first) + ", '";
         size_t j = i;
         for (; j < personDays.size() && personDays[j].first == personDays[i].first; ++j) {
             if (j > i)
@@ -430,12 +478,12 @@ bool CHgDatabaseWriter::Write(const std::wstring& path, HgSummary& summary, std:
     std::sort(groupDays.begin(), groupDays.end());
     for (size_t i = 0; i < groupDays.size();) {
         std::string row = "insert into tblGroupDate(GroupDate, ListGroupIDs) values(" +
-                          Decimal(groupDays[i].first) + ",'";
+                          HgDecimal(groupDays[i].first) + ",'";
         size_t j = i;
         for (; j < groupDays.size() && groupDays[j].first == groupDays[i].first; ++j) {
             if (j > i)
                 row += ',';
-            row += Decimal(groupDays[j].second);
+            row += HgDecimal(groupDays[j].second);
         }
         row += "');";
         if (!db.Exec(row, error))
@@ -446,7 +494,7 @@ bool CHgDatabaseWriter::Write(const std::wstring& path, HgSummary& summary, std:
 
     // SMS.
     {
-        CStatement insert(db);
+        CHgStatement insert(db);
         if (!insert.Prepare("Insert into tblSMSInfo(SendMobieID, RecvMobieID, MsgType, SendTime, "
                             "MsgContent) values(?, ?, ?, ?, ?);",
                             error))
@@ -476,13 +524,13 @@ bool CHgDatabaseWriter::Write(const std::wstring& path, HgSummary& summary, std:
         for (size_t k = 0; k < dep.groups.size(); ++k) {
             if (k > 0)
                 nodes += ',';
-            nodes += Decimal(dep.groups[k]);
+            nodes += HgDecimal(dep.groups[k]);
         }
-        CStatement insert(db);
+        CHgStatement insert(db);
         if (!insert.Prepare(
                 "Insert Into tblDepInfo(DepID, DepName, ParentDepID,DepUsers,DepNodeIDs) "
                 "Values(" +
-                    Decimal(dep.id) + ", ?, " + Decimal(dep.parent) + ", '" + users + "', '" +
+                    HgDecimal(dep.id) + ", ?, " + HgDecimal(dep.parent) + ", '" + users + "', '" +
                     nodes + "');",
                 error))
             return false;
@@ -493,7 +541,7 @@ bool CHgDatabaseWriter::Write(const std::wstring& path, HgSummary& summary, std:
 
     // Picture rows; the files are written by the caller.
     {
-        CStatement insert(db);
+        CHgStatement insert(db);
         if (!insert.Prepare(
                 "Insert into tblstrPahtForBmp(IndexID, BmpstrPathContent) values(?, ?);", error))
             return false;
