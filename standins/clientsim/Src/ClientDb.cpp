@@ -337,7 +337,8 @@ bool HistoryFile::WriteGroup(const Message& msg, const std::string& strTime, int
     return AddToDayIndex("tblGroupDate", "GroupDate", "ListGroupIDs", nDay, strGroup, strError);
 }
 
-bool HistoryFile::WriteMeeting(const Message& msg, const std::string& strTime, int nDay,
+// Meetings keep no day index: the day is not needed here.
+bool HistoryFile::WriteMeeting(const Message& msg, const std::string& strTime, int /*nDay*/,
                                std::wstring& strError)
 {
     if (!IsValid(msg.initiator) || !IsValid(msg.sender))
