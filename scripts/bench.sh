@@ -5,7 +5,7 @@
 # present), runs every operation of the store and its baseline under Wine, each in a process of its
 # own, prints the table and writes build/bench-results/bench-<time>.csv and .json (and latest.*).
 #
-# Usage: scripts/bench.sh [--regen] [scale...] [views]
+# Usage: scripts/bench.sh [--regen] [scale...] [views] [devices]
 #   scales: 1e4 1e5 1e6 legacy (the default: all four), and 1e6-peers (10^6 messages among 20,000
 #   peers, open only: how the open grows with the peers)
 # Environment: SK_BUILD_ROOT (default build/), SK_JOBS (build jobs, default 2), SK_BENCH_RUNS
@@ -16,6 +16,8 @@
 #   baseline; SK_VIEWS_OPS picks operations (default all). Asked alone, only the views run. With
 #   views the whole run has one Xvfb display of its own: the first Wine program of a server fixes
 #   the display of every later one, so the store's runs must not start it without one.
+# devices: the settings tool's search of 5,000 devices taken into its sized device map beside a map
+#   of the base library's default 17 buckets (skbench_devices); SK_BENCH_RUNS runs, median.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 "$ROOT/scripts/setup.sh"
@@ -28,16 +30,18 @@ jobs=${SK_JOBS:-2}
 
 regen=0
 views=0
+devices=0
 scales=()
 for a in "$@"; do
   case "$a" in
     --regen) regen=1 ;;
     views) views=1 ;;
+    devices) devices=1 ;;
     1e4|1e5|1e6|1e6-peers|legacy) scales+=("$a") ;;
-    *) echo "usage: $0 [--regen] [1e4|1e5|1e6|1e6-peers|legacy ...] [views]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--regen] [1e4|1e5|1e6|1e6-peers|legacy ...] [views] [devices]" >&2; exit 2 ;;
   esac
 done
-[ ${#scales[@]} -gt 0 ] || [ $views -eq 1 ] || scales=(1e4 1e5 1e6 legacy)
+[ ${#scales[@]} -gt 0 ] || [ $views -eq 1 ] || [ $devices -eq 1 ] || scales=(1e4 1e5 1e6 legacy)
 
 # ---- Build -----------------------------------------------------------------------------------
 if [ ! -f "$tree/build.ninja" ]; then
@@ -52,6 +56,25 @@ if [ $views -eq 1 ]; then
   cmake --build "$tree" --target skbench_views ScrollkeepRes_stage -j "$jobs"
 fi
 skbench="$tree/bench/skbench.exe"
+
+# ---- Devices (the settings tool) ---------------------------------------------------------------
+# The small map's long-chain warnings (millions of lines) go nowhere; only the table is kept.
+if [ $devices -eq 1 ]; then
+  cmake --build "$tree" --target skbench_devices -j "$jobs"
+  mkdir -p "$resdir"
+  dtxt="$resdir/devices-$(date +%Y%m%d-%H%M%S).txt"
+  dini="$resdir/devices-settings.ini"
+  rm -f "$dini"
+  echo "bench: devices (load $(cut -d' ' -f1-3 /proc/loadavg))"
+  dwin=$(cd "$(dirname "$dini")" && pwd)/$(basename "$dini")
+  wine "$tree/bench/skbench_devices.exe" 5000 "${SK_BENCH_RUNS:-3}" "Z:${dwin//\//\\}" \
+    </dev/null >/dev/null 2>"$dtxt.err" || { cat "$dtxt.err" >&2; exit 1; }
+  grep '^|' "$dtxt.err" >"$dtxt" || true
+  rm -f "$dtxt.err" "$dini"
+  cat "$dtxt"
+  echo "bench: devices results in $dtxt"
+  if [ ${#scales[@]} -eq 0 ] && [ $views -eq 0 ]; then exit 0; fi
+fi
 
 # ---- Display (views only) ----------------------------------------------------------------------
 # One Xvfb for the whole run, on a display number no one else uses, stopped when the script ends.

@@ -147,4 +147,10 @@ if [ ! -f "$WINEPREFIX/.scrollkeep-ready" ]; then
   wineserver -w || true
   touch "$WINEPREFIX/.scrollkeep-ready"
 fi
+# This machine's Wine does not read the fonts of its own data folder, so caption and box buttons
+# would still show letters: Marlett goes into the prefix's fonts folder, where every Wine reads.
+marlett=/usr/share/wine/fonts/marlett.ttf
+if [ -f "$marlett" ] && [ -d "$WINEPREFIX/drive_c/windows/Fonts" ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
+  cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
+fi
 echo "setup: ready (SQLite $(cat "$SQLITE_DIR/VERSION"), prefix $WINEPREFIX)"
