@@ -166,7 +166,7 @@ bool HistoryFile::Write(ULONG_PTR dwKind, const Message& msg, std::wstring& strE
     else if (dwBase == 131)
         bOk = WriteGroup(msg, strTime, nDay, strError);
     else
-        bOk = WriteMeeting(msg, strTime, nDay, strError);
+        bOk = WriteMeeting(msg, strTime, strError);
     if (!bOk) {
         std::wstring strIgnored;
         m_db.Exec("ROLLBACK;", strIgnored);
@@ -337,7 +337,7 @@ bool HistoryFile::WriteGroup(const Message& msg, const std::string& strTime, int
     return AddToDayIndex("tblGroupDate", "GroupDate", "ListGroupIDs", nDay, strGroup, strError);
 }
 
-bool HistoryFile::WriteMeeting(const Message& msg, const std::string& strTime, int nDay,
+bool HistoryFile::WriteMeeting(const Message& msg, const std::string& strTime,
                                std::wstring& strError)
 {
     if (!IsValid(msg.initiator) || !IsValid(msg.sender))
