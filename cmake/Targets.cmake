@@ -1,4 +1,5 @@
 set(SK_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/ResourceLibraries.cmake)
 
 # Flags every target of ours carries. Programs link statically so no MinGW DLL must ship.
 add_library(sk_flags INTERFACE)

@@ -1,5 +1,7 @@
 #include "CamtunerLogic.h"
 
+#include "CamtunerResources.h"
+
 #include <cstring>
 #include <cwchar>
 
@@ -119,6 +121,30 @@ void CDeviceMap::Clear()
     m_map.RemoveAll();
 }
 
+UINT DeviceHashSize(size_t nDevices)
+{
+    // The smallest prime that gives every device a bucket of its own on average; never below
+    // the default 17, so small searches keep the table they always had.
+    UINT n =
+        nDevices < 17 ? 17 : static_cast<UINT>(nDevices < 0x7FFFFFF0u ? nDevices : 0x7FFFFFF0u);
+    for (;; ++n) {
+        bool bPrime = n % 2 != 0;
+        for (UINT d = 3; bPrime && d <= n / d; d += 2) {
+            bPrime = n % d != 0;
+        }
+        if (bPrime) {
+            return n;
+        }
+    }
+}
+
+void CDeviceMap::Reserve(size_t nDevices)
+{
+    if (m_map.GetCount() == 0) {
+        m_map.InitHashTable(DeviceHashSize(nDevices));
+    }
+}
+
 void CDeviceMap::Add(DevListItem* pItem)
 {
     const CStringA strMac(pItem->szMac);
@@ -178,13 +204,20 @@ int TakeDeviceList(const DevStatusList* pList, const CHdSettingIni& store, CDevi
     if (pList == nullptr || pList->pBegin == nullptr || pList->pEnd < pList->pBegin) {
         return 0;
     }
+    // Only whole entries are read: an end that lies inside an entry never stops a walk that
+    // waits for equality, so the count is taken from the byte distance.
+    const UINT_PTR nBytes =
+        reinterpret_cast<UINT_PTR>(pList->pEnd) - reinterpret_cast<UINT_PTR>(pList->pBegin);
+    const size_t nEntries = static_cast<size_t>(nBytes / sizeof(DevStatusInfo*));
+    map.Reserve(nEntries);
     int nSkipped = 0;
-    for (DevStatusInfo* const* pp = pList->pBegin; pp != pList->pEnd; ++pp) {
-        if (*pp == nullptr) {
+    for (size_t i = 0; i < nEntries; ++i) {
+        const DevStatusInfo* pRecord = pList->pBegin[i];
+        if (pRecord == nullptr) {
             continue;
         }
         DevStatusInfo status;
-        if (!ReadStatusRecord(**pp, status)) {
+        if (!ReadStatusRecord(*pRecord, status)) {
             ++nSkipped;
             continue;
         }
@@ -367,53 +400,119 @@ ApplyResult ApplyDevice(DevListItem& item, const DeviceFields& fields, CHdSettin
     if (pfnModify != nullptr && pfnModify(&sent)) {
         item.status = plan.status;
         result.outcome = ApplyChanged;
-    } else {
-        result.outcome = ApplyChangeRefused;
+        return result;
     }
+    // Refused: the device keeps its address, so the file must hold that one too, not the one
+    // asked for; whatever reads the file would otherwise reach for an address nobody has.
+    CopyText(plan.setting.ServerIP, sizeof(plan.setting.ServerIP), CStringA(item.status.szIP));
+    plan.setting.ServerPort = item.status.nPort;
+    store.UpdateOrAdd(item.szMac, static_cast<short>(item.status.nType - 1), &plan.setting);
+    item.setting = plan.setting;
+    result.outcome = store.Save() ? ApplyChangeRefused : ApplySaveFailed;
     return result;
 }
 
-CStringW ApplyResultText(const ApplyResult& result)
+namespace {
+
+// The tool's texts, one row per CamtunerText, columns zh-CN, en-US, zh-TW. The tool's interface
+// is Chinese: its own string table says zh-CN, so the first column is what shows.
+const WinKit::BuiltinText kTexts[kCamtunerTextCount] = {
+    {{L"配置成功", L"Settings saved.", L"配置成功"}},
+    {{L"配置INI成功,修改设备IP网关成功",
+      L"Settings saved; the device's IP address and gateway were changed.",
+      L"配置INI成功,修改設備IP閘道成功"}},
+    {{L"配置INI成功,修改设备IP网关失败",
+      L"Settings saved; the device's IP address and gateway could not be changed.",
+      L"配置INI成功,修改設備IP閘道失敗"}},
+    {{L"配置INI失败,设备未修改",
+      L"The settings file could not be written; the device was not changed.",
+      L"配置INI失敗,設備未修改"}},
+    {{L"设备IP无效: 请输入四段0-255的数字,不能是0.0.0.0或255.255.255.255",
+      L"Invalid device IP: enter four numbers 0-255, not 0.0.0.0 or 255.255.255.255",
+      L"設備IP無效: 請輸入四段0-255的數字,不能是0.0.0.0或255.255.255.255"}},
+    {{L"设备网关无效: 请输入四段0-255的数字", L"Invalid device gateway: enter four numbers 0-255",
+      L"設備閘道無效: 請輸入四段0-255的數字"}},
+    {{L"设备端口无效: 请输入0-65535的整数", L"Invalid device port: enter a whole number 0-65535",
+      L"設備連接埠無效: 請輸入0-65535的整數"}},
+    {{L"用户名无效: 最多31字节,且只能含有本机代码页的字符",
+      L"Invalid user name: at most 31 bytes, only characters of this computer's code page",
+      L"使用者名稱無效: 最多31位元組,且只能含有本機代碼頁的字元"}},
+    {{L"密码无效: 最多31字节,且只能含有本机代码页的字符",
+      L"Invalid password: at most 31 bytes, only characters of this computer's code page",
+      L"密碼無效: 最多31位元組,且只能含有本機代碼頁的字元"}},
+    {{L"码率无效", L"Invalid bit rate", L"碼率無效"}},
+    {{L"搜索失败", L"The search failed", L"搜尋失敗"}},
+    {{L"搜索完毕", L"Search finished", L"搜尋完畢"}},
+    {{L",%d条无效的设备记录已跳过", L", %d invalid device records skipped",
+      L",%d條無效的設備記錄已跳過"}},
+};
+
+}  // namespace
+
+const wchar_t* CamtunerTextIn(CamtunerText nText, WinKit::TextLanguage language)
+{
+    if (nText < 0 || nText >= kCamtunerTextCount) {
+        return L"";
+    }
+    return WinKit::TextIn(kTexts[nText], language);
+}
+
+WinKit::TextLanguage CamtunerTextLanguage()
+{
+    return WinKit::ResourceTextLanguage(WinKit::GetResourceInstance(), IDS_ABOUTBOX);
+}
+
+CStringW ApplyResultText(const ApplyResult& result, WinKit::TextLanguage language)
 {
     switch (result.outcome) {
         case ApplySaved:
-            return L"配置成功";
+            return CamtunerTextIn(kCtSaved, language);
         case ApplyChanged:
-            return L"配置INI成功,修改设备IP网关成功";
+            return CamtunerTextIn(kCtChanged, language);
         case ApplyChangeRefused:
-            return L"配置INI成功,修改设备IP网关失败";
+            return CamtunerTextIn(kCtChangeRefused, language);
         case ApplySaveFailed:
-            return L"配置INI失败,设备未修改";
+            return CamtunerTextIn(kCtSaveFailed, language);
         case ApplyBadField:
             break;
     }
     switch (result.field) {
         case FieldIP:
-            return L"设备IP无效: 请输入四段0-255的数字,不能是0.0.0.0或255.255.255.255";
+            return CamtunerTextIn(kCtBadIP, language);
         case FieldGateway:
-            return L"设备网关无效: 请输入四段0-255的数字";
+            return CamtunerTextIn(kCtBadGateway, language);
         case FieldPort:
-            return L"设备端口无效: 请输入0-65535的整数";
+            return CamtunerTextIn(kCtBadPort, language);
         case FieldUserName:
-            return L"用户名无效: 最多31字节,且只能含有本机代码页的字符";
+            return CamtunerTextIn(kCtBadUserName, language);
         case FieldPassword:
-            return L"密码无效: 最多31字节,且只能含有本机代码页的字符";
+            return CamtunerTextIn(kCtBadPassword, language);
         case FieldBitRate:
-            return L"码率无效";
+            return CamtunerTextIn(kCtBadBitRate, language);
         case FieldOk:
             break;
     }
     return CStringW();
 }
 
-CStringW SearchEndText(bool bSearchOk, int nSkipped)
+CStringW ApplyResultText(const ApplyResult& result)
+{
+    return ApplyResultText(result, CamtunerTextLanguage());
+}
+
+CStringW SearchEndText(bool bSearchOk, int nSkipped, WinKit::TextLanguage language)
 {
     if (!bSearchOk) {
-        return L"搜索失败";
+        return CamtunerTextIn(kCtSearchFailed, language);
     }
-    CStringW strText(L"搜索完毕");
+    CStringW strText(CamtunerTextIn(kCtSearchDone, language));
     if (nSkipped > 0) {
-        strText.AppendFormat(L",%d条无效的设备记录已跳过", nSkipped);
+        strText.AppendFormat(CamtunerTextIn(kCtSkipped, language), nSkipped);
     }
     return strText;
+}
+
+CStringW SearchEndText(bool bSearchOk, int nSkipped)
+{
+    return SearchEndText(bSearchOk, nSkipped, CamtunerTextLanguage());
 }

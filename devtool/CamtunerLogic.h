@@ -14,6 +14,7 @@
 #include "BX_StringArray.h"
 #include "HdSettingIni.h"
 #include "RQ_DevSearch.h"
+#include "WinKit/BuiltinText.h"
 #include "WinKit/Strings.h"
 
 // One found device, owned by the device map.
@@ -31,7 +32,11 @@ struct BX_MacTraits {
     static bool Equal(const CStringA& a, const CStringA& b);
 };
 
-// The devices of the last search by MAC text; owns its items. 17 buckets, blocks of 10.
+// Buckets for a map of nDevices devices: the smallest prime not below nDevices, at least 17.
+UINT DeviceHashSize(size_t nDevices);
+
+// The devices of the last search by MAC text; owns its items. Blocks of 10; 17 buckets until a
+// search sizes the table to its device count.
 class CDeviceMap {
 public:
     CDeviceMap();
@@ -40,10 +45,13 @@ public:
     CDeviceMap& operator=(const CDeviceMap&) = delete;
 
     void Clear();
+    // Sizes the bucket table for nDevices devices (DeviceHashSize); only while the map is empty.
+    void Reserve(size_t nDevices);
     // Takes pItem; an item already held under the same MAC is freed.
     void Add(DevListItem* pItem);
     DevListItem* Lookup(const char* pszMac) const;
     int GetCount() const { return m_map.GetCount(); }
+    UINT GetHashTableSize() const { return m_map.GetHashTableSize(); }
     // The MAC texts of the items of that type, in the map's order.
     void GetMacs(int nType, BX_StringArrayA& macs) const;
 
@@ -119,10 +127,36 @@ typedef bool (*ModifyNetAddrFn)(DevStatusInfo* pInfo);
 
 // The whole apply for one item: check, store and save, then ask the device when an address was
 // edited. The item takes the settings once saved (and counts as found from then on) and the new
-// address only when the device accepted it, so a refused change is asked again next time.
+// address only when the device accepted it, so a refused change is asked again next time. After
+// a refusal the file is saved again with the device's own IP address and port (the other fields
+// as entered); ApplySaveFailed when that second save fails.
 ApplyResult ApplyDevice(DevListItem& item, const DeviceFields& fields, CHdSettingIni& store,
                         ModifyNetAddrFn pfnModify);
 
-// The texts of the boxes.
+// The tool's texts, in its one table of the three languages.
+enum CamtunerText {
+    kCtSaved,
+    kCtChanged,
+    kCtChangeRefused,
+    kCtSaveFailed,
+    kCtBadIP,
+    kCtBadGateway,
+    kCtBadPort,
+    kCtBadUserName,
+    kCtBadPassword,
+    kCtBadBitRate,
+    kCtSearchFailed,
+    kCtSearchDone,
+    kCtSkipped,  // appended to kCtSearchDone, with the number of records skipped
+    kCamtunerTextCount,
+};
+const wchar_t* CamtunerTextIn(CamtunerText nText, WinKit::TextLanguage language);
+
+// The language in use: that of the tool's own string table (the one of the About item's text).
+WinKit::TextLanguage CamtunerTextLanguage();
+
+// The texts of the boxes, in a language or in the language in use.
+CStringW ApplyResultText(const ApplyResult& result, WinKit::TextLanguage language);
 CStringW ApplyResultText(const ApplyResult& result);
+CStringW SearchEndText(bool bSearchOk, int nSkipped, WinKit::TextLanguage language);
 CStringW SearchEndText(bool bSearchOk, int nSkipped);

@@ -9,25 +9,16 @@
 # screenshot and prints where it is, then ends the tool and the Xvfb it started.
 #
 # Safe to run again: the demo folder is laid out afresh each time.
-# Settings: SK_BUILD_ROOT (build trees, default build/), SK_DEMO_TIMEOUT (seconds, default 90).
+# Settings: SK_BUILD_ROOT (build trees, default build/), SK_DEMO_TIMEOUT (seconds, default 90),
+# SK_JOBS (build jobs, default every core).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export SK_LC_ALL=${SK_LC_ALL:-zh_CN.UTF-8}
-export SK_WINEPREFIX=${SK_WINEPREFIX:-${SK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/scrollkeep-build}/wineprefix-demo}
-"$ROOT/scripts/setup.sh"
-. "$ROOT/scripts/env.sh"
+. "$ROOT/scripts/demo-common.sh"
 
-broot=${SK_BUILD_ROOT:-$ROOT/build}
-build="$broot/x64"
 timeout=${SK_DEMO_TIMEOUT:-90}
 
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$ROOT" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" \
-    -DSK_SQLITE_DIR="$SK_CACHE/sqlite" >/dev/null
-fi
 echo "demo: building the settings tool and the device-search stand-in"
-cmake --build "$build" -j "${SK_JOBS:-2}" --target Camtuner RQ_DevSearch
+demo_build Camtuner RQ_DevSearch
 
 stage="$build/stage/Camtuner"
 folder="$build/demo/camtuner"
@@ -68,15 +59,7 @@ if [ -n "${DISPLAY:-}" ]; then
   exit 0
 fi
 
-disp=""
-for n in $(seq 150 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then disp=$n; break; fi
-done
-if [ -z "$disp" ]; then echo "demo: no free X display number in 150-199" >&2; exit 1; fi
-Xvfb ":$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$disp"
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$disp" ] && break; sleep 0.1; done
+demo_xvfb
 
 echo "demo: starting the settings tool on Xvfb $DISPLAY"
 (cd "$folder" && WINEDEBUG=${SK_DEMO_WINEDEBUG:--all} exec wine "$folder/Camtuner.exe") \

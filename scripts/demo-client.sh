@@ -7,32 +7,26 @@
 # known person, and a picture-path request. The simulator writes each record into the owner's
 # database before it sends it, as the client does, so the new peer, group and meeting day are in
 # the tree during the session and again at the next start. Saves screenshots before and after
-# under build/x64/demo/client/, prints the simulator's log, then sends the quit request and prints
-# the viewer's exit code. A last screenshot (after-group.png) shows the new group opened.
+# under build/x64/demo/client/ with the simulator's log (clientsim.log: every request and reply),
+# then sends the quit request and prints the viewer's exit code. Further screenshots:
+# after-group.png (the new group opened) and about.png (the About box over the main window).
 #
 # The demo's Wine prefix (SK_WINEPREFIX, default wineprefix-demo-client) runs a Wine virtual
 # desktop, so the windows have Wine's own frames and message boxes their captions even though
-# Xvfb has no window manager. Settings: SK_BUILD_ROOT, SK_DEMO_OWNER (default 10086-0),
-# SK_DEMO_TIMEOUT (seconds, default 90), SK_JOBS (build jobs, default every core).
+# Xvfb has no window manager; the stand-in picture control is registered there, so emotions and
+# pictures show. Settings: SK_BUILD_ROOT, SK_DEMO_OWNER (default 10086-0), SK_DEMO_TIMEOUT
+# (seconds, default 90), SK_JOBS (build jobs, default every core).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export SK_LC_ALL=${SK_LC_ALL:-zh_CN.UTF-8}
-export SK_WINEPREFIX=${SK_WINEPREFIX:-${SK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/scrollkeep-build}/wineprefix-demo-client}
-"$ROOT/scripts/setup.sh"
-. "$ROOT/scripts/env.sh"
+demo_prefix=wineprefix-demo-client
+. "$ROOT/scripts/demo-common.sh"
 
-broot=${SK_BUILD_ROOT:-$ROOT/build}
-build="$broot/x64"
 owner=${SK_DEMO_OWNER:-10086-0}
 timeout=${SK_DEMO_TIMEOUT:-90}
 
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$ROOT" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" \
-    -DSK_SQLITE_DIR="$SK_CACHE/sqlite" >/dev/null
-fi
-echo "demo: building the viewer, its resources, the sample generator and the client simulator"
-cmake --build "$build" -j "${SK_JOBS:-$(nproc)}" --target Scrollkeep ScrollkeepRes_stage histgen clientsim
+echo "demo: building the viewer, its resources, the sample generator, the client simulator, the"
+echo "      picture control and viewerpilot"
+demo_build Scrollkeep ScrollkeepRes_stage histgen clientsim SkPictureControl viewerpilot
 
 stage="$build/stage/Scrollkeep"
 viewer="$stage/Scrollkeep.exe"
@@ -50,15 +44,7 @@ cleanup() {
 }
 trap cleanup EXIT
 timeout 60 wineserver -w 2>/dev/null || true
-disp=""
-for n in $(seq 150 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then disp=$n; break; fi
-done
-if [ -z "$disp" ]; then echo "demo: no free X display number in 150-199" >&2; exit 1; fi
-Xvfb ":$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$disp"
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$disp" ] && break; sleep 0.1; done
+demo_xvfb
 
 # A virtual desktop: Wine draws the frames and captions itself.
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
@@ -68,11 +54,12 @@ first=${owner%%-*}
 second=${owner#*-}
 db="$stage/vantordesk/history/$first.db"
 if [ "$second" != "0" ]; then db="$stage/vantordesk/history/$first$second.db"; fi
-winstage="Z:$(printf '%s' "$stage" | tr '/' '\\')"
+winstage=$(winpath "$stage")
 if [ ! -f "$db" ]; then
   echo "demo: writing a sample history for owner $owner"
   wine "$histgen" "$winstage\\" "$owner" demo123 --seed 7 --quiet
 fi
+demo_register_picture_control
 
 keyword=plinth
 if [ -f "$stage/scrollkeep.ini" ]; then
@@ -105,7 +92,7 @@ script="$outdir/session.txt"
   printf 'open-person\t%s-0\n' "$known"
   printf 'picture\t1\n'
 } >"$script"
-winscript="Z:$(printf '%s' "$script" | tr '/' '\\')"
+winscript=$(winpath "$script")
 
 echo "demo: starting the viewer: Scrollkeep.exe $owner-$keyword"
 (cd "$stage" && WINEDEBUG=-all exec wine "$viewer" "$owner-$keyword") >"$outdir/viewer.log" 2>&1 </dev/null &
@@ -114,7 +101,7 @@ viewer_pid=$!
 # The simulator with an empty script only looks for the viewer's window.
 empty="$outdir/empty.txt"
 : >"$empty"
-winempty="Z:$(printf '%s' "$empty" | tr '/' '\\')"
+winempty=$(winpath "$empty")
 if ! WINEDEBUG=-all wine "$clientsim" --owner "$owner" --wait $((timeout * 1000)) "$winempty" >/dev/null; then
   echo "demo: the viewer's main window did not appear (see $outdir/viewer.log)" >&2
   exit 1
@@ -123,9 +110,10 @@ sleep 3
 import -display "$DISPLAY" -window root "$outdir/before.png"
 echo "demo: screenshot before the session: $outdir/before.png"
 
+# The simulator's log holds every request and reply byte for byte: a file, not the console.
 set +e
-WINEDEBUG=-all wine "$clientsim" --owner "$owner" "$winscript" | tee "$outdir/clientsim.log"
-sim_rc=${PIPESTATUS[0]}
+WINEDEBUG=-all wine "$clientsim" --owner "$owner" "$winscript" >"$outdir/clientsim.log" 2>&1
+sim_rc=$?
 set -e
 echo "demo: the simulator ended with exit code $sim_rc (log: $outdir/clientsim.log)"
 sleep 2
@@ -137,15 +125,24 @@ opens="$outdir/opens.txt"
 ownertext=$first
 if [ "$second" != "0" ]; then ownertext=$first$second; fi
 printf 'open-meeting\t%s990\nopen-group\t99305\n' "$ownertext" >"$opens"
-winopens="Z:$(printf '%s' "$opens" | tr '/' '\\')"
+winopens=$(winpath "$opens")
 WINEDEBUG=-all wine "$clientsim" --owner "$owner" "$winopens" >>"$outdir/clientsim.log" || true
 sleep 2
 import -display "$DISPLAY" -window root "$outdir/after-group.png"
 echo "demo: screenshot with the new group opened: $outdir/after-group.png"
 
+# The About box stands above the main window and is the active window while it shows.
+pilot="$build/standins/viewerpilot/viewerpilot.exe"
+if WINEDEBUG=-all wine "$pilot" about open >>"$outdir/clientsim.log" 2>&1; then
+  sleep 1
+  import -display "$DISPLAY" -window root "$outdir/about.png"
+  echo "demo: screenshot of the About box: $outdir/about.png"
+  WINEDEBUG=-all wine "$pilot" about close >>"$outdir/clientsim.log" 2>&1 || true
+fi
+
 quit="$outdir/quit.txt"
 printf 'quit\n' >"$quit"
-winquit="Z:$(printf '%s' "$quit" | tr '/' '\\')"
+winquit=$(winpath "$quit")
 WINEDEBUG=-all wine "$clientsim" --owner "$owner" "$winquit" >>"$outdir/clientsim.log" || true
 set +e
 for _ in $(seq $((timeout * 2))); do

@@ -11,25 +11,17 @@
 #
 # Everything lives under build/x64/demo/updater and is laid out afresh on every run. Settings:
 # SK_BUILD_ROOT (build trees, default build/), SK_DEMO_RATE (bytes per second, default 307200),
-# SK_DEMO_TIMEOUT (seconds per step, default 120).
+# SK_DEMO_TIMEOUT (seconds per step, default 120), SK_JOBS (build jobs, default every core).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export SK_WINEPREFIX=${SK_WINEPREFIX:-${SK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/scrollkeep-build}/wineprefix-demo}
-"$ROOT/scripts/setup.sh"
-. "$ROOT/scripts/env.sh"
+demo_locale=C.UTF-8
+. "$ROOT/scripts/demo-common.sh"
 
-broot=${SK_BUILD_ROOT:-$ROOT/build}
-build="$broot/x64"
 rate=${SK_DEMO_RATE:-307200}
 timeout=${SK_DEMO_TIMEOUT:-120}
 
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$ROOT" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" \
-    -DSK_SQLITE_DIR="$SK_CACHE/sqlite" >/dev/null
-fi
 echo "demo: building the updater, its resources and the stand-ins"
-cmake --build "$build" -j "${SK_JOBS:-2}" --target Renewell Renewell_stage update updserver updclient
+demo_build Renewell Renewell_stage update updserver updclient
 
 demo="$build/demo/updater"
 rm -rf "$demo"
@@ -49,8 +41,6 @@ printf '2.0\r\n' >"$demo/release/version.txt"
 python3 -c "import sys; sys.stdout.buffer.write(bytes((i * 7 + i // 251) & 255 for i in range(1536000)))" \
   >"$demo/release/content.pak"
 
-winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
-
 xvfb_pid=""
 server_pid=""
 cleanup() {
@@ -64,15 +54,7 @@ trap cleanup EXIT
 timeout 60 wineserver -w 2>/dev/null || true
 own_display=0
 if [ -z "${DISPLAY:-}" ]; then
-  disp=""
-  for n in $(seq 150 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then disp=$n; break; fi
-  done
-  if [ -z "$disp" ]; then echo "demo: no free X display number in 150-199" >&2; exit 1; fi
-  Xvfb ":$disp" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$disp"
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$disp" ] && break; sleep 0.1; done
+  demo_xvfb 1024x768
   own_display=1
 fi
 

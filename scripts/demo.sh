@@ -11,7 +11,8 @@
 #
 # Safe to run again: set-up and build do only what is missing, the history is reused.
 # Settings: SK_BUILD_ROOT (build trees, default build/), SK_DEMO_OWNER (default 10086-0),
-# SK_DEMO_PASSWORD (default demo123, for logging in by hand), SK_DEMO_TIMEOUT (seconds, default 90).
+# SK_DEMO_PASSWORD (default demo123, for logging in by hand), SK_DEMO_TIMEOUT (seconds, default 90),
+# SK_JOBS (build jobs, default every core).
 #
 # The viewer's texts are Chinese: it runs in the zh_CN.UTF-8 locale (SK_LC_ALL), in a Wine prefix
 # of its own (SK_WINEPREFIX): the first program of a Wine session decides the display of every
@@ -24,26 +25,14 @@ if [ "${1:-}" = camtuner ]; then exec "$ROOT/scripts/demo-camtuner.sh" "${@:2}";
 if [ "${1:-}" = updater ]; then exec "$ROOT/scripts/demo-updater.sh" "${@:2}"; fi
 # scripts/demo.sh client: the viewer driven by the client simulator (scripts/demo-client.sh).
 if [ "${1:-}" = client ]; then exec "$ROOT/scripts/demo-client.sh" "${@:2}"; fi
-export SK_LC_ALL=${SK_LC_ALL:-zh_CN.UTF-8}
-export SK_WINEPREFIX=${SK_WINEPREFIX:-${SK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/scrollkeep-build}/wineprefix-demo}
-"$ROOT/scripts/setup.sh"
-. "$ROOT/scripts/env.sh"
+. "$ROOT/scripts/demo-common.sh"
 
-broot=${SK_BUILD_ROOT:-$ROOT/build}
-build="$broot/x64"
 owner=${SK_DEMO_OWNER:-10086-0}
 password=${SK_DEMO_PASSWORD:-demo123}
 timeout=${SK_DEMO_TIMEOUT:-90}
 
-# Configure like scripts/build.sh, but build only what the demo needs.
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$ROOT" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" \
-    -DSK_SQLITE_DIR="$SK_CACHE/sqlite" >/dev/null
-fi
 echo "demo: building the viewer, its resources, the sample generator and the tour's equipment"
-cmake --build "$build" -j "${SK_JOBS:-$(nproc)}" --target Scrollkeep ScrollkeepRes_stage histgen \
-  SkPictureControl clientsim viewerpilot
+demo_build Scrollkeep ScrollkeepRes_stage histgen SkPictureControl clientsim viewerpilot
 
 stage="$build/stage/Scrollkeep"
 viewer="$stage/Scrollkeep.exe"
@@ -69,15 +58,7 @@ trap cleanup EXIT
 timeout 60 wineserver -w 2>/dev/null || true
 own_display=0
 if [ -z "${DISPLAY:-}" ]; then
-  disp=""
-  for n in $(seq 150 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then disp=$n; break; fi
-  done
-  if [ -z "$disp" ]; then echo "demo: no free X display number in 150-199" >&2; exit 1; fi
-  Xvfb ":$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$disp"
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$disp" ] && break; sleep 0.1; done
+  demo_xvfb
   own_display=1
 fi
 
@@ -86,7 +67,7 @@ first=${owner%%-*}
 second=${owner#*-}
 db="$stage/vantordesk/history/$first.db"
 if [ "$second" != "0" ]; then db="$stage/vantordesk/history/$first$second.db"; fi
-winstage="Z:$(printf '%s' "$stage" | tr '/' '\\')"
+winstage=$(winpath "$stage")
 if [ -f "$db" ]; then
   echo "demo: reusing the sample history $db"
 else
@@ -94,13 +75,7 @@ else
   wine "$histgen" "$winstage\\" "$owner" "$password" --seed 7 --quiet
 fi
 
-# The message views' emotions and pictures are objects of the animated-picture control: its
-# stand-in is registered in the demo's prefix, as the client's set-up registers the real one.
-pictctrl="$build/standins/PictureControl/SkPictureControl.dll"
-if [ -f "$pictctrl" ]; then
-  WINEDEBUG=-all wine regsvr32 /s "Z:$(printf '%s' "$pictctrl" | tr '/' '\\')" >/dev/null 2>&1 ||
-    echo "demo: the picture control could not be registered; pictures show as text" >&2
-fi
+demo_register_picture_control
 
 # The client starts the viewer with the owner's ID and its start keyword.
 keyword=plinth
@@ -197,7 +172,7 @@ shot() {
 }
 client_open() {
   printf '%s\t%s\n' "$1" "$2" >"$outdir/open.txt"
-  WINEDEBUG=-all wine "$clientsim" --owner "$owner" "Z:$(printf '%s' "$outdir/open.txt" | tr '/' '\\')" >>"$outdir/tour.log" 2>&1
+  WINEDEBUG=-all wine "$clientsim" --owner "$owner" "$(winpath "$outdir/open.txt")" >>"$outdir/tour.log" 2>&1
 }
 pilot() {
   WINEDEBUG=-all wine "$pilot" "$@" >>"$outdir/tour.log" 2>&1

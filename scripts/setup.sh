@@ -10,9 +10,11 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
+# fonts-wine: Wine draws caption and box buttons with its Marlett font; without it they show as
+# letters ("0 1 r").
 PKGS=(cmake ninja-build gcc g++ dpkg-dev make
       g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-      libz-mingw-w64-dev wine wine64 xvfb xauth fonts-wqy-microhei tcl
+      libz-mingw-w64-dev wine wine64 fonts-wine xvfb xauth fonts-wqy-microhei tcl
       googletest imagemagick xdotool locales python3)
 
 missing=()

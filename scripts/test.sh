@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds both architectures and runs every test of the x86_64 build under
-# Wine; tests that need windows get an Xvfb display started and stopped here.
+# Wine; tests that need windows get an Xvfb display started and stopped here. Any compiler, linker
+# or other build warning fails it.
 # Usage: scripts/test.sh [ctest arguments...]
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 "$ROOT/scripts/setup.sh"
 . "$ROOT/scripts/env.sh"
 broot=${SK_BUILD_ROOT:-$ROOT/build}
-"$ROOT/scripts/build.sh" all "$broot"
+# Warnings fail the run: the build makes compiler and linker warnings errors (so an object that
+# warned is never made, and a no-op rebuild cannot hide one), and whatever other tool of the build
+# warns (resource compiler, import-library tool) is caught in the build's output.
+mkdir -p "$broot"
+"$ROOT/scripts/build.sh" all "$broot" 2>&1 | tee "$broot/build.log"
+if grep -iE '(^|[^a-z])warning:' "$broot/build.log" >&2; then
+  echo "test: the build printed the warnings above (full output: $broot/build.log)" >&2
+  exit 1
+fi
 
 xvfb_pid=""
 cleanup() {

@@ -29,10 +29,14 @@ HWND CHistoryAboutDlg::ShowAndWait(HWND hWndOwner)
     if (hWnd == nullptr)
         return nullptr;
     ShowWindow(SW_SHOW);
-    if (hWndOwner != nullptr) {
+    if (hWndOwner != nullptr)
         ::SendMessageW(hWndOwner, WM_SK_ABOUT_OPENED, reinterpret_cast<WPARAM>(hWnd), 0);
-        ::SetFocus(hWndOwner);
-    }
+    // The box comes first and takes the activation: handing the focus back to the owner lets a
+    // window manager stack the owner above the box, which then hides behind it. Enter in the
+    // main window still closes the box through 5038.
+    ::SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetForegroundWindow(hWnd);
+    ::SetActiveWindow(hWnd);
 
     bool bQuit = false;
     WPARAM wQuitCode = 0;
@@ -48,8 +52,11 @@ HWND CHistoryAboutDlg::ShowAndWait(HWND hWndOwner)
                 bDone = true;
                 break;
             }
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
+            // Enter and Escape in the box reach its buttons the way a dialog's keys do.
+            if (!::IsWindow(hWnd) || !::IsDialogMessageW(hWnd, &msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
             if (::WaitForSingleObject(hCloseEvent, 0) == WAIT_OBJECT_0) {
                 bDone = true;
                 break;

@@ -563,8 +563,7 @@ LRESULT CP2PHistoryView::OnDeleteDay(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
         }
     }
     if (bPeerStillHasDay) {
-        WinKit::UiSeam().ShowMessageBox(m_hWnd, L"The history could not be deleted.",
-                                        ResString(IDS_SK_BOX_CAPTION), MB_OK | MB_ICONWARNING);
+        ReportDeleteRefused(m_hWnd);
         return 2;
     }
     const bool bAfter = m_pData->HasP2PHistory(id);

@@ -1,5 +1,6 @@
 #include "TxtFileDialog.h"
 
+#include "ViewerBuiltinTexts.h"
 #include "ViewerResources.h"
 
 #include <wchar.h>
@@ -14,12 +15,6 @@ CStringW ResString(UINT nID)
     s.LoadString(nID);
     return s;
 }
-
-// Shown when an export could not write its file; the resource library has no text for it.
-const wchar_t kExportFailedText[] = L"The file could not be written.";
-
-// Told when the store refused a delete; the resource library has no text for it.
-const wchar_t kDeleteRefusedText[] = L"The history could not be deleted.";
 
 }  // namespace
 
@@ -128,13 +123,13 @@ void ReportExportResult(HWND hWndOwner, bool bOk, UINT nDoneID)
         WinKit::UiSeam().ShowMessageBox(hWndOwner, ResString(nDoneID), strCaption,
                                         MB_OK | MB_ICONINFORMATION);
     } else {
-        WinKit::UiSeam().ShowMessageBox(hWndOwner, kExportFailedText, strCaption,
-                                        MB_OK | MB_ICONWARNING);
+        WinKit::UiSeam().ShowMessageBox(hWndOwner, ViewerBuiltinText(kTextFileNotWritten),
+                                        strCaption, MB_OK | MB_ICONWARNING);
     }
 }
 
 void ReportDeleteRefused(HWND hWndOwner)
 {
-    WinKit::UiSeam().ShowMessageBox(hWndOwner, kDeleteRefusedText, ResString(IDS_SK_BOX_CAPTION),
-                                    MB_OK | MB_ICONWARNING);
+    WinKit::UiSeam().ShowMessageBox(hWndOwner, ViewerBuiltinText(kTextHistoryNotDeleted),
+                                    ResString(IDS_SK_BOX_CAPTION), MB_OK | MB_ICONWARNING);
 }

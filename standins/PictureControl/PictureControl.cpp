@@ -6,6 +6,9 @@
 //
 // The platform's rich edit draws and sizes objects only through IDataObject::GetData (CF_BITMAP),
 // so every call hands out a fresh copy of the current frame; IViewObject2 draws the same picture.
+// Frames keep their alpha (a GIF's transparent index is transparent): IViewObject2 blends them
+// over what the container drew, and the CF_BITMAP copy, which has no alpha, is laid on the view's
+// background, the window colour the rich views keep.
 //
 // Steered by the environment, read at each creation:
 //   SK_PICTCTRL_LOG=path          a line per call: serial, call, path, status
@@ -62,8 +65,12 @@ void AppendLog(const std::wstring& strLogPath, const std::wstring& strLine)
     ::CloseHandle(h);
 }
 
+// A decoded frame: a top-down 32-bit DIB section with premultiplied alpha.
 struct Frame {
     HBITMAP hbm = nullptr;
+    const DWORD* pBits = nullptr;
+    int cx = 0;
+    int cy = 0;
     UINT nDelayMs = 100;
 };
 
@@ -79,21 +86,50 @@ HBITMAP MakeDib(int cx, int cy, void** ppBits)
     return ::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, ppBits, nullptr, 0);
 }
 
-// A framed grey box for a file that is missing or cannot be decoded.
-HBITMAP MakePlaceholder()
+// A framed grey box, opaque, for a file that is missing or cannot be decoded.
+Frame MakePlaceholder()
 {
+    Frame frame;
     const int cx = 32, cy = 32;
     void* pBits = nullptr;
-    HBITMAP hbm = MakeDib(cx, cy, &pBits);
-    if (hbm == nullptr) {
-        return nullptr;
+    frame.hbm = MakeDib(cx, cy, &pBits);
+    if (frame.hbm == nullptr) {
+        return frame;
     }
     DWORD* p = static_cast<DWORD*>(pBits);
     for (int y = 0; y < cy; ++y) {
         for (int x = 0; x < cx; ++x) {
             bool bEdge = x < 2 || y < 2 || x >= cx - 2 || y >= cy - 2 || x == y || x == cx - 1 - y;
-            p[y * cx + x] = bEdge ? 0x00606060 : 0x00E0E0E0;
+            p[y * cx + x] = bEdge ? 0xFF606060 : 0xFFE0E0E0;
         }
+    }
+    frame.pBits = p;
+    frame.cx = cx;
+    frame.cy = cy;
+    return frame;
+}
+
+// The frame laid on an opaque background: each premultiplied pixel plus the background's share
+// of what the pixel leaves through.
+HBITMAP ComposeOn(const Frame& frame, COLORREF crBack)
+{
+    void* pBits = nullptr;
+    HBITMAP hbm = MakeDib(frame.cx, frame.cy, &pBits);
+    if (hbm == nullptr || frame.pBits == nullptr) {
+        return hbm;
+    }
+    const DWORD back[3] = {GetBValue(crBack), GetGValue(crBack), GetRValue(crBack)};
+    DWORD* pOut = static_cast<DWORD*>(pBits);
+    const size_t nPixels = static_cast<size_t>(frame.cx) * static_cast<size_t>(frame.cy);
+    for (size_t i = 0; i < nPixels; ++i) {
+        const DWORD src = frame.pBits[i];
+        const DWORD nLeft = 255 - (src >> 24);
+        DWORD out = 0;
+        for (int c = 0; c < 3; ++c) {
+            const DWORD v = ((src >> (8 * c)) & 0xFF) + (back[c] * nLeft + 127) / 255;
+            out |= (v > 255 ? 255 : v) << (8 * c);
+        }
+        pOut[i] = out;
     }
     return hbm;
 }
@@ -119,7 +155,7 @@ bool DecodeFile(const wchar_t* pszPath, std::vector<Frame>& frames, SIZE& size)
         if (SUCCEEDED(hr))
             hr = pFactory->CreateFormatConverter(&pConv);
         if (SUCCEEDED(hr))
-            hr = pConv->Initialize(pFrame, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone,
+            hr = pConv->Initialize(pFrame, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
                                    nullptr, 0.0, WICBitmapPaletteTypeCustom);
         UINT cx = 0, cy = 0;
         if (SUCCEEDED(hr))
@@ -134,6 +170,9 @@ bool DecodeFile(const wchar_t* pszPath, std::vector<Frame>& frames, SIZE& size)
                 hr = E_OUTOFMEMORY;
             } else {
                 hr = pConv->CopyPixels(nullptr, cx * 4, cx * cy * 4, static_cast<BYTE*>(pBits));
+                frame.pBits = static_cast<const DWORD*>(pBits);
+                frame.cx = static_cast<int>(cx);
+                frame.cy = static_cast<int>(cy);
                 frames.push_back(frame);
                 if (i == 0) {
                     size.cx = static_cast<LONG>(cx);
@@ -249,9 +288,7 @@ public:
             m_frames.clear();
             m_nFrame = 0;
             if (!DecodeFile(strPath.c_str(), m_frames, m_size)) {
-                Frame f;
-                f.hbm = MakePlaceholder();
-                m_frames.push_back(f);
+                m_frames.push_back(MakePlaceholder());
                 m_size = SIZE{32, 32};
                 lStatus = kPicturePlaceholder;
             }
@@ -413,11 +450,14 @@ public:
     {
         if (hdcDraw == nullptr || prcBounds == nullptr || m_frames.empty())
             return E_INVALIDARG;
+        const Frame& frame = m_frames[m_nFrame];
         HDC hdcMem = ::CreateCompatibleDC(hdcDraw);
-        HGDIOBJ hOld = ::SelectObject(hdcMem, m_frames[m_nFrame].hbm);
-        ::StretchBlt(hdcDraw, prcBounds->left, prcBounds->top, prcBounds->right - prcBounds->left,
-                     prcBounds->bottom - prcBounds->top, hdcMem, 0, 0, m_size.cx, m_size.cy,
-                     SRCCOPY);
+        HGDIOBJ hOld = ::SelectObject(hdcMem, frame.hbm);
+        // Blended over what lies below, so transparent pixels show the container's background.
+        const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        ::GdiAlphaBlend(hdcDraw, prcBounds->left, prcBounds->top,
+                        prcBounds->right - prcBounds->left, prcBounds->bottom - prcBounds->top,
+                        hdcMem, 0, 0, frame.cx, frame.cy, blend);
         ::SelectObject(hdcMem, hOld);
         ::DeleteDC(hdcMem);
         return S_OK;
@@ -461,8 +501,7 @@ private:
     {
         if (m_frames.empty())
             return nullptr;
-        return static_cast<HBITMAP>(
-            ::CopyImage(m_frames[m_nFrame].hbm, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        return ComposeOn(m_frames[m_nFrame], ::GetSysColor(COLOR_WINDOW));
     }
 
     void Log(const wchar_t* pszCall, const std::wstring& strPath, LONG lStatus) const
@@ -593,9 +632,9 @@ HRESULT STDAPICALLTYPE DllUnregisterServer()
     return (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) ? S_OK : SELFREG_E_CLASS;
 }
 
-// Live objects, loads, starts and stops since the library was loaded.
-void WINAPI SkPictCtrlGetCounts(LONG* pLive, LONG* pLoads, LONG* pStarts,
-                                                      LONG* pStops)
+// Live objects, loads, starts and stops since the library was loaded. C calling convention on
+// both architectures, so the .def's plain name is the symbol itself (no @16 on i686).
+void __cdecl SkPictCtrlGetCounts(LONG* pLive, LONG* pLoads, LONG* pStarts, LONG* pStops)
 {
     if (pLive != nullptr)
         *pLive = g_nLive.load();

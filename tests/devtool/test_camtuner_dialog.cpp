@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CamtunerDlg.h"
+#include "CamtunerLogic.h"
 #include "devtool_test_support.h"
 #include "window_test_support.h"
 
@@ -401,6 +402,7 @@ TEST_F(CamtunerDialogTest, TemplateAndIcon)
     wchar_t sz[64] = {};
     ::GetWindowTextW(m_hDlg, sz, 64);
     EXPECT_STREQ(sz, L"高清配置");
+    EXPECT_EQ(CamtunerTextLanguage(), WinKit::kTextZhCN) << "the boxes speak the dialog's language";
     EXPECT_NE(::GetWindowLongPtrW(m_hDlg, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
     EXPECT_NE(::SendMessageW(m_hDlg, WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_EQ(::SendMessageW(m_hDlg, WM_QUERYDRAGICON, 0, 0),

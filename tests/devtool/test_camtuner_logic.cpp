@@ -167,6 +167,72 @@ TEST_F(CamtunerLogicTest, ListTakesGoodRecordsCountsBadOnesAndKeepsTheLaterOfTwo
     EXPECT_EQ(map.GetCount(), 0);
 }
 
+// An end that lies inside an entry: only the whole entries before it are read. The walk that
+// stops on equality alone ran past such an end into whatever memory followed.
+TEST_F(CamtunerLogicTest, ListEndInsideAnEntryReadsTheWholeEntriesOnly)
+{
+    CHdSettingIni store(Narrow(m_path));
+    store.Load();
+    FakeList fake;
+    fake.records = {
+        Status(1, "00-00-00-00-00-01", "10.0.0.1", "10.0.0.254", 7838),
+        Status(1, "00-00-00-00-00-02", "10.0.0.2", "10.0.0.254", 7838),
+        Status(1, "00-00-00-00-00-03", "10.0.0.3", "10.0.0.254", 7838),
+    };
+    const struct {
+        size_t nWhole;
+        size_t nExtraBytes;
+    } cases[] = {{2, 1}, {2, sizeof(void*) - 1}, {0, 3}, {3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.nWhole << " entries and " << c.nExtraBytes << " bytes");
+        fake.Build({0, 1, 2});
+        // Pointers past the end hold garbage, so a walk beyond the bound reads nonsense.
+        fake.pointers.resize(64, reinterpret_cast<DevStatusInfo*>(static_cast<UINT_PTR>(0x10)));
+        fake.list.pBegin = fake.pointers.data();
+        fake.list.pEnd = reinterpret_cast<DevStatusInfo**>(
+            reinterpret_cast<char*>(fake.pointers.data() + c.nWhole) + c.nExtraBytes);
+        CDeviceMap map;
+        EXPECT_EQ(TakeDeviceList(&fake.list, store, map), 0);
+        EXPECT_EQ(static_cast<size_t>(map.GetCount()), c.nWhole);
+    }
+}
+
+TEST_F(CamtunerLogicTest, DeviceMapIsSizedToTheDeviceCount)
+{
+    const struct {
+        size_t nDevices;
+        UINT nBuckets;
+    } sizes[] = {{0, 17}, {3, 17}, {17, 17}, {18, 19}, {1000, 1009}, {5000, 5003}};
+    for (const auto& c : sizes) {
+        EXPECT_EQ(DeviceHashSize(c.nDevices), c.nBuckets) << c.nDevices;
+    }
+
+    CHdSettingIni store(Narrow(m_path));
+    store.Load();
+    FakeList fake;
+    for (int i = 0; i < 1000; ++i) {
+        char szMac[18];
+        wsprintfA(szMac, "00-00-00-00-%02X-%02X", i / 256, i % 256);
+        fake.records.push_back(Status(1 + i % 2, szMac, "10.0.0.1", "10.0.0.254", 7838));
+    }
+    std::vector<int> entries;
+    for (int i = 0; i < 1000; ++i) {
+        entries.push_back(i);
+    }
+    fake.Build(entries);
+    CDeviceMap map;
+    EXPECT_EQ(TakeDeviceList(&fake.list, store, map), 0);
+    EXPECT_EQ(map.GetCount(), 1000);
+    EXPECT_EQ(map.GetHashTableSize(), 1009u);
+    ASSERT_NE(map.Lookup("00-00-00-00-03-E7"), nullptr);
+
+    // A later, small search starts again from the small table.
+    fake.Build({0, 1});
+    EXPECT_EQ(TakeDeviceList(&fake.list, store, map), 0);
+    EXPECT_EQ(map.GetHashTableSize(), 17u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Showing
 
@@ -387,6 +453,19 @@ TEST_F(CamtunerLogicTest, RefusedChangeIsAskedAgainAndAcceptedOneIsNot)
     EXPECT_STREQ(item.setting.UserName, "admin");
     EXPECT_EQ(item.setting.LocalPort, 0) << "a new device gets local port 0";
 
+    {
+        // The file holds the address the device kept, the other fields as entered.
+        CHdSettingIni reread(Narrow(m_path));
+        reread.Load();
+        DevSettingRecord saved = MakeDefaultSettingRecord();
+        ASSERT_TRUE(reread.FindByName(item.szMac, 0, &saved));
+        EXPECT_STREQ(saved.ServerIP, "192.168.1.64");
+        EXPECT_EQ(saved.ServerPort, 7838);
+        EXPECT_STREQ(saved.UserName, "admin");
+        EXPECT_STREQ(saved.UserPwd, "pw");
+        EXPECT_STREQ(item.setting.ServerIP, "192.168.1.64");
+    }
+
     r = ApplyDevice(item, fields, store, &FakeModify);
     EXPECT_EQ(r.outcome, ApplyChangeRefused);
     EXPECT_EQ(g_nModifyCalls, 2) << "the next apply asks again";
@@ -432,9 +511,10 @@ TEST_F(CamtunerLogicTest, BadFieldOrFailedSaveSavesAndSendsNothing)
 
 TEST_F(CamtunerLogicTest, BoxTexts)
 {
-    EXPECT_STREQ(SearchEndText(true, 0).GetString(), L"搜索完毕");
-    EXPECT_STREQ(SearchEndText(true, 2).GetString(), L"搜索完毕,2条无效的设备记录已跳过");
-    EXPECT_STREQ(SearchEndText(false, 0).GetString(), L"搜索失败");
+    const WinKit::TextLanguage zh = WinKit::kTextZhCN;
+    EXPECT_STREQ(SearchEndText(true, 0, zh).GetString(), L"搜索完毕");
+    EXPECT_STREQ(SearchEndText(true, 2, zh).GetString(), L"搜索完毕,2条无效的设备记录已跳过");
+    EXPECT_STREQ(SearchEndText(false, 0, zh).GetString(), L"搜索失败");
     const struct {
         ApplyResult result;
         const wchar_t* text;
@@ -445,7 +525,7 @@ TEST_F(CamtunerLogicTest, BoxTexts)
         {{ApplySaveFailed, FieldOk}, L"配置INI失败,设备未修改"},
     };
     for (const auto& c : cases) {
-        EXPECT_STREQ(ApplyResultText(c.result).GetString(), c.text);
+        EXPECT_STREQ(ApplyResultText(c.result, zh).GetString(), c.text);
     }
     const struct {
         FieldError field;
@@ -453,9 +533,40 @@ TEST_F(CamtunerLogicTest, BoxTexts)
     } fields[] = {{FieldIP, L"设备IP"},       {FieldGateway, L"设备网关"}, {FieldPort, L"设备端口"},
                   {FieldUserName, L"用户名"}, {FieldPassword, L"密码"},    {FieldBitRate, L"码率"}};
     for (const auto& f : fields) {
-        const CStringW text = ApplyResultText({ApplyBadField, f.field});
+        const CStringW text = ApplyResultText({ApplyBadField, f.field}, zh);
         EXPECT_EQ(text.Find(f.label), 0) << CStringA(text).GetString();
     }
+}
+
+// Every text of the tool's table in each of the three languages: present, and the English and
+// traditional columns are not the simplified one copied.
+TEST_F(CamtunerLogicTest, EveryTextInEachLanguage)
+{
+    for (int n = 0; n < kCamtunerTextCount; ++n) {
+        SCOPED_TRACE(n);
+        const CamtunerText t = static_cast<CamtunerText>(n);
+        const CStringW zhCN = CamtunerTextIn(t, WinKit::kTextZhCN);
+        const CStringW enUS = CamtunerTextIn(t, WinKit::kTextEnUS);
+        const CStringW zhTW = CamtunerTextIn(t, WinKit::kTextZhTW);
+        EXPECT_FALSE(zhCN.IsEmpty());
+        EXPECT_FALSE(enUS.IsEmpty());
+        EXPECT_FALSE(zhTW.IsEmpty());
+        EXPECT_NE(zhCN, enUS);
+        for (int i = 0; i < enUS.GetLength(); ++i) {
+            EXPECT_LT(enUS[i], 0x80) << "the English column is English";
+        }
+        if (t != kCtSaved) {  // "配置成功" is written alike in both scripts
+            EXPECT_NE(zhCN, zhTW);
+        }
+    }
+    EXPECT_STREQ(SearchEndText(true, 3, WinKit::kTextEnUS).GetString(),
+                 L"Search finished, 3 invalid device records skipped");
+    EXPECT_STREQ(SearchEndText(true, 3, WinKit::kTextZhTW).GetString(),
+                 L"搜尋完畢,3條無效的設備記錄已跳過");
+    EXPECT_STREQ(ApplyResultText({ApplyChangeRefused, FieldOk}, WinKit::kTextEnUS).GetString(),
+                 L"Settings saved; the device's IP address and gateway could not be changed.");
+    EXPECT_STREQ(ApplyResultText({ApplyBadField, FieldPort}, WinKit::kTextZhTW).GetString(),
+                 L"設備連接埠無效: 請輸入0-65535的整數");
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ PictureCounts GetPictureCounts()
 {
     PictureCounts c;
     HMODULE hModule = PictureControlModule();
-    using CountsFn = void(WINAPI*)(LONG*, LONG*, LONG*, LONG*);
+    using CountsFn = void(__cdecl*)(LONG*, LONG*, LONG*, LONG*);  // as the stand-in exports it
     auto pfn = hModule != nullptr ? reinterpret_cast<CountsFn>(reinterpret_cast<void*>(
                                         ::GetProcAddress(hModule, "SkPictCtrlGetCounts")))
                                   : nullptr;

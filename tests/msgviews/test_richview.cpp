@@ -260,12 +260,15 @@ TEST_F(RichViewTest, ClicksOnPictureEmotionAndSpace)
     m_view.SendMessage(WM_RBUTTONUP, 0, 0);
     ASSERT_EQ(seam.menus, 1);
     for (const auto& item : seam.lastMenu) {
-        if (item.id == ID_SK_RICH_SAVE_PICTURE)
+        if (item.id == ID_SK_RICH_SAVE_PICTURE) {
             EXPECT_FALSE(item.enabled);
-        if (item.id == 40036)
+        }
+        if (item.id == 40036) {
             EXPECT_TRUE(item.enabled);
-        if (item.id == 40035)
+        }
+        if (item.id == 40035) {
             EXPECT_FALSE(item.enabled);
+        }
     }
 }
 

@@ -94,6 +94,38 @@ TEST(AboutDialog, EveryWayOfClosingEndsTheWaitAndItOpensAgain)
     EXPECT_FALSE(shelltest::TakeQuitMessage(nCode));
 }
 
+// Above its owner in Z order: the owner comes later in the chain of top-level windows.
+bool IsAbove(HWND hUpper, HWND hLower)
+{
+    for (HWND h = ::GetWindow(hUpper, GW_HWNDNEXT); h != nullptr; h = ::GetWindow(h, GW_HWNDNEXT)) {
+        if (h == hLower)
+            return true;
+    }
+    return false;
+}
+
+TEST(AboutDialog, ShowsOnTopAndActive)
+{
+    CAboutOwner owner;
+    ASSERT_NE(nullptr, owner.Create(nullptr, nullptr, L"owner", WS_OVERLAPPEDWINDOW));
+    owner.ShowWindow(SW_SHOW);
+    ::SetActiveWindow(owner);
+    HWND hActive = nullptr;
+    bool bAbove = false;
+    HWND hOwner = owner;
+    owner.m_act = [&](HWND h) {
+        hActive = ::GetActiveWindow();
+        bAbove = IsAbove(h, hOwner);
+        ::PostMessageW(h, WM_COMMAND, IDOK, 0);
+    };
+    CHistoryAboutDlg dlg;
+    HWND hAbout = dlg.ShowAndWait(owner);
+    ASSERT_NE(nullptr, hAbout);
+    EXPECT_EQ(hAbout, hActive) << "the box is the active window while it shows";
+    EXPECT_TRUE(bAbove) << "the box lies above its owner";
+    owner.DestroyWindow();
+}
+
 TEST(AboutDialog, QuitWhileOpenSurvivesTheLoop)
 {
     CAboutOwner owner;

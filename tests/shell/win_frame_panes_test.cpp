@@ -262,8 +262,9 @@ TEST_F(PanesFrameTest, GroupNodeShowsItsNewestDayAndAnOpenRequestPicksADay)
     shelltest::PumpPending();
     EXPECT_EQ(nLast, days.GetSelectedRow());
     EXPECT_EQ(nDay, pane.GetQuery().m_nDay);
-    if (nLast > 0)
+    if (nLast > 0) {
         EXPECT_NE(before, ViewText(hView));
+    }
 }
 
 // The SMS commands are not in the menu, but when they arrive the frame runs them: the chosen

@@ -115,6 +115,12 @@ TEST(DownloadStats, NearFourGigabytes)
     EXPECT_EQ(100, ProgressBarPos(5, 4));
     EXPECT_NEAR(50.0, PercentDone(nHalf, nTotal), 1e-6);
     EXPECT_DOUBLE_EQ(100.0, PercentDone(0, 0));
+    // An engine that reports more done than total shows 100%, not a number that overflows the
+    // field.
+    EXPECT_DOUBLE_EQ(100.0, PercentDone(3000000u, 1u));
+    EXPECT_DOUBLE_EQ(100.0, PercentDone(5, 4));
+    EXPECT_DOUBLE_EQ(100.0, ShownPercent(300000000.0));
+    EXPECT_DOUBLE_EQ(42.5, ShownPercent(42.5));
     // Time left never wraps when more than the total was reported.
     EXPECT_EQ(0u, TimeLeftMs(nTotal, nTotal, 100));
     EXPECT_EQ(0u, TimeLeftMs(10, 5, 100));

@@ -264,6 +264,8 @@ TEST_F(MainDlgTest, WelcomeResults)
     EXPECT_EQ(2, m_pDlg->pMapNeedUpdateFiles.GetCount());
     HWND hOK = ::GetDlgItem(Pane(), IDOK);
     EXPECT_TRUE(::IsWindowEnabled(hOK));
+    EXPECT_EQ(hOK, ::GetFocus()) << "the focus is on OK, the default button";
+    EXPECT_NE(0, ::SendMessageW(hOK, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON);
     EXPECT_EQ(Res(IDS_QZ_FILES_FOUND), Text(::GetDlgItem(Pane(), IDC_QZ_STATUS)));
     ::SendMessageW(Pane(), WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(hOK));
     EXPECT_EQ(QZ_PROCEDURE_DOWNLOAD, Current());

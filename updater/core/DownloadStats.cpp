@@ -22,7 +22,12 @@ double PercentDone(unsigned nDone, unsigned nTotal)
 {
     if (nTotal == 0)
         return 100.0;
-    return nDone * 100.0 / nTotal;
+    return ShownPercent(nDone * 100.0 / nTotal);
+}
+
+double ShownPercent(double fPercent)
+{
+    return fPercent > 100.0 ? 100.0 : fPercent;
 }
 
 int ProgressBarPos(unsigned nDone, unsigned nTotal)

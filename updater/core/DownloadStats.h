@@ -12,8 +12,12 @@ unsigned SpeedTick(unsigned& nTicks, unsigned& nBytes);
 // everything is done (or more than the total was reported). Only meaningful when nSpeed != 0.
 unsigned TimeLeftMs(unsigned nDone, unsigned nTotal, unsigned nSpeed);
 
-// Percent done as a double; 100 when the total is 0.
+// Percent done as a double; 100 when the total is 0, and at most 100 when an engine reports more
+// done than total.
 double PercentDone(unsigned nDone, unsigned nTotal);
+
+// A percent as the panes show it: at most 100, whatever the engine reported.
+double ShownPercent(double fPercent);
 
 // Progress-bar position 0..100; 100 when the total is 0.
 int ProgressBarPos(unsigned nDone, unsigned nTotal);

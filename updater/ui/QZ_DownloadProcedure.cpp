@@ -58,7 +58,7 @@ void QZ_DownloadProcedure::Enter()
         const int nRow =
             m_list.InsertItem(m_list.GetItemCount(), strName, reinterpret_cast<LPARAM>(pEntry));
         m_list.SetItemText(nRow, 1, FormatSize(pEntry->nSize));
-        m_list.SetItemText(nRow, 2, FormatRes(IDS_QZ_PERCENT, static_cast<double>(fProgress)));
+        m_list.SetItemText(nRow, 2, FormatRes(IDS_QZ_PERCENT, ShownPercent(fProgress)));
     }
     m_list.SetRedraw(TRUE);
     m_list.Invalidate();
@@ -175,7 +175,7 @@ void QZ_DownloadProcedure::UpdateStats(BOOL bFull, int bFailed, int nId, int, in
         return;
     const CStringW strStatus =
         bFailed ? FormatRes(IDS_QZ_DOWNLOAD_FAILED)
-                : FormatRes(IDS_QZ_PERCENT, static_cast<double>(pMgr->GetFileProgress(nId)));
+                : FormatRes(IDS_QZ_PERCENT, ShownPercent(pMgr->GetFileProgress(nId)));
     const int nRow = FindRowById(nId);
     if (nRow < 0)
         return;

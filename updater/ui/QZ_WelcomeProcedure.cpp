@@ -60,8 +60,11 @@ void QZ_WelcomeProcedure::OnCheckResult(int nType)
                 SendMessage(DM_SETDEFID, IDOK);
                 ::SendMessageW(hOK, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
                 ::SendMessageW(GetDlgItem(IDCANCEL), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+                // The pane takes the focus and hands it to OK: left to itself it would give it
+                // back to the control it had first (Cancel), where Space asks to quit.
                 ::SetFocus(hOK);
                 SetFocus();
+                SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hOK), TRUE);
             }
             if (pMain->SKIPWELCOMEPANE)
                 pMain->Next();

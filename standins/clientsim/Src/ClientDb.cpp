@@ -166,7 +166,7 @@ bool HistoryFile::Write(ULONG_PTR dwKind, const Message& msg, std::wstring& strE
     else if (dwBase == 131)
         bOk = WriteGroup(msg, strTime, nDay, strError);
     else
-        bOk = WriteMeeting(msg, strTime, strError);
+        bOk = WriteMeeting(msg, strTime, nDay, strError);
     if (!bOk) {
         std::wstring strIgnored;
         m_db.Exec("ROLLBACK;", strIgnored);
@@ -337,7 +337,8 @@ bool HistoryFile::WriteGroup(const Message& msg, const std::string& strTime, int
     return AddToDayIndex("tblGroupDate", "GroupDate", "ListGroupIDs", nDay, strGroup, strError);
 }
 
-bool HistoryFile::WriteMeeting(const Message& msg, const std::string& strTime,
+// Meetings keep no day index: the day is not needed here.
+bool HistoryFile::WriteMeeting(const Message& msg, const std::string& strTime, int /*nDay*/,
                                std::wstring& strError)
 {
     if (!IsValid(msg.initiator) || !IsValid(msg.sender))

@@ -54,8 +54,8 @@ private:
                      std::wstring& strError);
     bool WriteGroup(const Message& msg, const std::string& strTime, int nDay,
                     std::wstring& strError);
-    // Meetings have no day index.
-    bool WriteMeeting(const Message& msg, const std::string& strTime, std::wstring& strError);
+    bool WriteMeeting(const Message& msg, const std::string& strTime, int nDay,
+                      std::wstring& strError);
     // The alias row of an ID: its alias replaced (bKeepAlias: only when the row is new), its
     // has-history flag set when nHaveP2p is 0 or 1 (-1: left as it is; a new row gets 0).
     bool SetAlias(const std::string& strId, const std::wstring& strAlias, bool bKeepAlias,

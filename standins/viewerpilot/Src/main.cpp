@@ -9,6 +9,8 @@
 //                                     the result's message shows below them
 //     scroll top|bottom               scrolls the shown message view to its start or end
 //     show                            prints the shown message view's text and the page number
+//     about open|close                chooses the About command and waits for the box and for it
+//                                     to be the active window; presses the box's OK button
 //
 // Exit codes: 0 every command done; 2 no viewer; 3 a command not done in time; 5 an argument
 // error. Output is UTF-8.
@@ -127,6 +129,36 @@ int Scroll(HWND hFrame, const std::wstring& where)
     return 0;
 }
 
+// The About command (the main window's menu command 0xE140): the box is a dialog of the viewer's
+// process; the user sees it once it is the active window.
+int About(HWND hFrame, const std::wstring& what, DWORD dwTimeout)
+{
+    DWORD dwProcess = 0;
+    ::GetWindowThreadProcessId(hFrame, &dwProcess);
+    if (what == L"close") {
+        HWND hBox = FindBox(dwProcess);
+        if (hBox == nullptr)
+            return 3;
+        ::PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+        return WaitUntil([&] { return !::IsWindow(hBox); }, dwTimeout) ? 0 : 3;
+    }
+    if (what != L"open")
+        return 5;
+    ::PostMessageW(hFrame, WM_COMMAND, 0xE140, 0);
+    HWND hBox = nullptr;
+    if (!WaitUntil([&] { return (hBox = FindBox(dwProcess)) != nullptr; }, dwTimeout)) {
+        Out(L"about: no box");
+        return 3;
+    }
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    const DWORD dwThread = ::GetWindowThreadProcessId(hBox, nullptr);
+    const bool bActive = WaitUntil(
+        [&] { return ::GetGUIThreadInfo(dwThread, &info) && info.hwndActive == hBox; }, dwTimeout);
+    Out(L"about: " + WindowText(hBox) + (bActive ? L" (active)" : L" (not active)"));
+    return 0;
+}
+
 int Show(HWND hFrame)
 {
     HWND hView = FindShownMessageView(hFrame);
@@ -166,6 +198,8 @@ int wmain(int argc, wchar_t** argv)
             rc = Scroll(hFrame, argv[i++]);
         } else if (i < argc && verb == L"result") {
             rc = Result(hFrame, _wtoi(argv[i++]), dwTimeout);
+        } else if (i < argc && verb == L"about") {
+            rc = About(hFrame, argv[i++], dwTimeout);
         } else if (i < argc && verb == L"search") {
             rc = Search(hFrame, argv[i++], dwTimeout);
         }
