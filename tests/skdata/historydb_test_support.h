@@ -47,6 +47,25 @@ inline void DeleteTree(const std::wstring& folder)
     sktest::RemoveTree(folder);
 }
 
+// Makes a file some days old (its last write time), so that an open takes it for an earlier
+// day's file.
+inline void AgeFile(const std::wstring& path, int days)
+{
+    HANDLE h = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME ft;
+    ::GetSystemTimeAsFileTime(&ft);
+    ULARGE_INTEGER u;
+    u.LowPart = ft.dwLowDateTime;
+    u.HighPart = ft.dwHighDateTime;
+    u.QuadPart -= static_cast<ULONGLONG>(days) * 24 * 3600 * 10000000ULL;
+    ft.dwLowDateTime = u.LowPart;
+    ft.dwHighDateTime = u.HighPart;
+    ::SetFileTime(h, nullptr, nullptr, &ft);
+    ::CloseHandle(h);
+}
+
 // Records the damaged-history notices.
 class CNoticeRecorder : public IStoreNotice {
 public:

@@ -1,11 +1,12 @@
 // The open's side of a damaged history: what it counts as damage and when it finds it. Each cause
 // is made here with raw SQLite and byte edits on a small history: a header field that no statement
 // of a session reads (found by the check of the run, with today's backup copy present), a schema
-// format SQLite refuses, a crash-left journal whose rollback would grow the file to terabytes, a
-// view in the place of a person's table, and a file due a version step whose damage the step does
-// not trip. In every case the damaged file is set aside as it was found (with its journal), the
-// newest good copy takes its place untouched, every row a scan of the damaged file can read is in
-// the live file after the next open, and the notice comes once.
+// format SQLite refuses, a crash-left journal whose rollback would grow the file to terabytes, one
+// whose rollback would break the system table's root page, a view in the place of a person's
+// table, and a file due a version step whose damage the step does not trip. In every case the
+// damaged file is set aside as it was found (with its journal), the newest good copy takes its
+// place untouched, every row a scan of the damaged file can read is in the live file after the
+// next open, and the notice comes once.
 //
 // The journal case runs with the process's file size limited (SK_FSIZE_LIMIT_KB, set for this
 // test program by its CMake file and applied by scripts/wine-run.sh): should the rollback ever
@@ -18,16 +19,14 @@
 
 #include <set>
 #include <string>
-#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "DailyBackup.h"
 #include "HistoryDBInternal.h"
-#include "backup_test_support.h"
+#include "damage_test_support.h"
 
-using namespace bkt;
-using skdb_test::FileExists;
-using skdb_test::ReadFileBytes;
-using skdb_test::WriteFileBytes;
+using namespace dmg;
 
 namespace {
 
@@ -48,63 +47,43 @@ std::string TimeOf(int n, int nOffset = 0)
     return buf;
 }
 
-// One stored row as the tests compare them (IndexIDs change in a merge).
-typedef std::tuple<std::string, std::string, std::string, std::string> Row;
-
-const char* const kTables[] = {"tbl234567", "tbl345678", "tblGrpConv77", "tblMConv234567"};
-
-std::string CellBytes(sqlite3_stmt* st, int i)
-{
-    const void* p = sqlite3_column_blob(st, i);
-    return p ? std::string(static_cast<const char*>(p),
-                           static_cast<size_t>(sqlite3_column_bytes(st, i)))
-             : std::string("<null>");
-}
+const std::initializer_list<TableForm> kTables = {{"tbl234567", kMessageColumns},
+                                                  {"tbl345678", kMessageColumns},
+                                                  {"tblGrpConv77", kMessageColumns},
+                                                  {"tblMConv234567", kMessageColumns}};
 
 // The message rows of the compared tables that a scan reads; tables that are not tables (or that
 // cannot be read) give none.
 std::set<Row> ScanRows(const std::wstring& path)
 {
-    std::set<Row> rows;
-    CRawDb db(path, false);
-    for (const char* pszTable : kTables) {
-        if (!db.HasTable(pszTable)) {
-            continue;
-        }
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(
-                db.Get(),
-                (std::string("select SenderID, SendTime, MsgContent from ") + pszTable).c_str(), -1,
-                &st, nullptr) != SQLITE_OK) {
-            continue;
-        }
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            rows.insert(Row(pszTable, CellBytes(st, 0), CellBytes(st, 1), CellBytes(st, 2)));
-        }
-        sqlite3_finalize(st);
-    }
-    return rows;
+    return ReadRows(path, kTables);
 }
 
-void PutBE32(std::string& bytes, size_t at, unsigned long v)
-{
-    bytes[at] = static_cast<char>((v >> 24) & 0xFF);
-    bytes[at + 1] = static_cast<char>((v >> 16) & 0xFF);
-    bytes[at + 2] = static_cast<char>((v >> 8) & 0xFF);
-    bytes[at + 3] = static_cast<char>(v & 0xFF);
-}
-
-// A rollback journal header as SQLite writes it, padded to its sector size, without page records.
-std::string JournalHeader(unsigned long ulInitialPages)
+// A rollback journal as SQLite writes it: the header padded to its sector size, then one record
+// per page to put back (page number, the page's bytes as they were, checksum).
+typedef std::vector<std::pair<unsigned long, std::string>> JournalPages;
+std::string Journal(unsigned long ulInitialPages, const JournalPages& pages = JournalPages())
 {
     std::string j(512, '\0');
     const unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    const unsigned long ulNonce = 0x5EED;
     j.replace(0, 8, reinterpret_cast<const char*>(kMagic), 8);
-    PutBE32(j, 8, 0);        // page records
-    PutBE32(j, 12, 0x5EED);  // checksum nonce
+    PutBE32(j, 8, static_cast<unsigned long>(pages.size()));
+    PutBE32(j, 12, ulNonce);
     PutBE32(j, 16, ulInitialPages);
     PutBE32(j, 20, 512);   // sector size
     PutBE32(j, 24, 4096);  // page size
+    for (const auto& page : pages) {
+        std::string record(4, '\0');
+        PutBE32(record, 0, page.first);
+        unsigned long ulSum = ulNonce;  // every 200th byte, from the end
+        for (int i = 4096 - 200; i > 0; i -= 200) {
+            ulSum += static_cast<unsigned char>(page.second[static_cast<size_t>(i)]);
+        }
+        std::string sum(4, '\0');
+        PutBE32(sum, 0, ulSum & 0xFFFFFFFFUL);
+        j += record + page.second + sum;
+    }
     return j;
 }
 
@@ -118,7 +97,14 @@ std::string FileSizeLimit()
     return n > 0 && n < sizeof(buf) ? std::string(buf, n) : std::string();
 }
 
-enum class Cause { FreelistCountToday, SchemaFormat, HugeJournal, ViewForTable, StepOverDamage };
+enum class Cause {
+    FreelistCountToday,
+    SchemaFormat,
+    HugeJournal,
+    JournalOverSysInfo,
+    ViewForTable,
+    StepOverDamage
+};
 
 struct Case {
     const char* pszName;
@@ -132,36 +118,23 @@ const Case kCases[] = {
     {"unsupported schema format, no copy", Cause::SchemaFormat, false},
     {"journal of 2^31 pages, good copy", Cause::HugeJournal, true},
     {"journal of 2^31 pages, no copy", Cause::HugeJournal, false},
+    {"journal putting an index page in the system table's root, good copy",
+     Cause::JournalOverSysInfo, true},
+    {"journal putting an index page in the system table's root, no copy", Cause::JournalOverSysInfo,
+     false},
     {"view in a person table's place, good copy", Cause::ViewForTable, true},
     {"version step due over a damaged page, good copy", Cause::StepOverDamage, true},
 };
 
-class DamageOpenTest : public BackupTest {
+class DamageOpenTest : public DamageTest {
 protected:
-    std::wstring Mark() const { return Vantordesk() + L"123456.damaged"; }
-    std::wstring GoodCopy() const { return Vantordesk() + L"123456.1"; }
-    std::wstring Aside() const { return Vantordesk() + L"MYFILE.db"; }
-    std::wstring Journal() const { return LivePath() + L"-journal"; }
+    std::wstring JournalPath() const { return LivePath() + L"-journal"; }
 
     // Tom with messages [0, nMessages); every 10th also one of Bea, of group 77 and of Tom's
     // meeting 5.
     void WriteHistory(const std::wstring& path, int nMessages, int nVersion = 771)
     {
-        CFixtureDb db(path, kOwner, nVersion);
-        db.Raw().MustExec("begin;");
-        db.Peer(kPeerA, L"Tom", true);
-        db.Peer(kPeerB, L"Bea", true);
-        db.Group(77, L"Team", L"123456,234567");
-        db.Meeting(kPeerA, 5, TimeOf(0), "123456,234567");
-        for (int i = 0; i < nMessages; ++i) {
-            db.P2P(kPeerA, i % 2 ? kPeerA : kOwner, TimeOf(i), MessageText(i));
-            if (i % 10 == 0) {
-                db.P2P(kPeerB, kPeerB, TimeOf(i, 1), L"Bea " + std::to_wstring(i));
-                db.GroupMsg(77, kPeerA, "", TimeOf(i, 2), L"group " + std::to_wstring(i));
-                db.MeetMsg(kPeerA, 5, kPeerA, "", TimeOf(i, 3), L"meeting " + std::to_wstring(i));
-            }
-        }
-        db.Raw().MustExec("commit;");
+        WriteTomAndBea(path, nMessages, 10, TimeOf, MessageText, nVersion);
     }
 
     // Damages the live file; answers the rows a scan of the damaged file reads, judged on a
@@ -179,8 +152,28 @@ protected:
                 bytes[47] = 9;  // "unsupported file format"
                 break;
             case Cause::HugeJournal:
-                WriteFileBytes(Journal(), JournalHeader(0x7FFFFFFFUL));
+                WriteFileBytes(JournalPath(), Journal(0x7FFFFFFFUL));
                 break;
+            case Cause::JournalOverSysInfo: {
+                // A journal SQLite takes and plays back; its one record puts the alias index's
+                // page where the root page of tblSysInfo is.
+                long long llSysInfo = 0;
+                long long llIndex = 0;
+                {
+                    CRawDb db(LivePath(), false);
+                    llSysInfo =
+                        db.Int("select rootpage from sqlite_master where name='tblSysInfo'");
+                    llIndex = db.Int(
+                        "select rootpage from sqlite_master where "
+                        "name='sqlite_autoindex_tblIDAlias_1'");
+                }
+                WriteFileBytes(
+                    JournalPath(),
+                    Journal(static_cast<unsigned long>(sound.size() / 4096),
+                            {{static_cast<unsigned long>(llSysInfo),
+                              sound.substr(static_cast<size_t>(llIndex - 1) * 4096, 4096)}}));
+                break;
+            }
             case Cause::ViewForTable: {
                 CRawDb db(LivePath(), false);
                 db.MustExec(std::string("drop table tbl") + kPeerB + ";");
@@ -194,8 +187,8 @@ protected:
             case Cause::StepOverDamage: {
                 // The page of Tom's newest message gets the bytes of the page of his first.
                 const size_t target =
-                    bytes.rfind(Utf16(MessageText(kOlderMessages + kNewerMessages - 1)));
-                const size_t source = bytes.find(Utf16(MessageText(0)));
+                    bytes.rfind(Utf16Bytes(MessageText(kOlderMessages + kNewerMessages - 1)));
+                const size_t source = bytes.find(Utf16Bytes(MessageText(0)));
                 EXPECT_NE(target / 4096, source / 4096);
                 bytes.replace(target / 4096 * 4096, 4096, sound.substr(source / 4096 * 4096, 4096));
                 break;
@@ -203,45 +196,15 @@ protected:
         }
         WriteFileBytes(LivePath(), bytes);
 
-        const std::wstring scratch = Path(L"scratch.db");
         std::string readable = bytes;
         if (cause == Cause::SchemaFormat) {
             readable[47] = sound[47];
         }
-        WriteFileBytes(scratch, readable);
-        std::set<Row> rows = ScanRows(scratch);
-        if (cause == Cause::StepOverDamage) {
-            // What a scan of the damaged table reads before it stops.
-            rows.clear();
-            CRawDb db(scratch, false);
-            for (const char* pszTable : kTables) {
-                sqlite3_stmt* st = nullptr;
-                if (sqlite3_prepare_v2(db.Get(),
-                                       (std::string("select SenderID, SendTime, MsgContent from ") +
-                                        pszTable + " order by rowid")
-                                           .c_str(),
-                                       -1, &st, nullptr) == SQLITE_OK) {
-                    while (sqlite3_step(st) == SQLITE_ROW) {
-                        rows.insert(
-                            Row(pszTable, CellBytes(st, 0), CellBytes(st, 1), CellBytes(st, 2)));
-                    }
-                }
-                sqlite3_finalize(st);
-            }
-        }
-        ::DeleteFileW(scratch.c_str());
-        return rows;
-    }
-
-    static std::string Utf16(const std::wstring& text)
-    {
-        return std::string(reinterpret_cast<const char*>(text.c_str()), text.size() * 2);
-    }
-
-    std::string IntegrityOf(const std::wstring& path)
-    {
-        CRawDb db(path, false);
-        return db.Text("PRAGMA integrity_check");
+        // After a page that stood in another's place, what a scan in rowid order reads before it
+        // stops.
+        RowRead how;
+        how.pszTail = cause == Cause::StepOverDamage ? " order by rowid" : "";
+        return ReadRowsOfBytes(Path(L"scratch.db"), readable, kTables, how);
     }
 };
 
@@ -252,10 +215,7 @@ TEST_F(DamageOpenTest, EachCauseIsSetAsideAsFoundAndItsReadableRowsSurvive)
 
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pszName);
-        m_pData.reset();
-        skdb_test::DeleteTree(m_folder + L"\\vantordesk");
-        m_notice.m_nDamaged = 0;
-        MakeFolders();
+        StartCase();
 
         const int nVersion = c.cause == Cause::StepOverDamage ? 770 : 771;
         std::string goodBytes;
@@ -267,7 +227,7 @@ TEST_F(DamageOpenTest, EachCauseIsSetAsideAsFoundAndItsReadableRowsSurvive)
         const std::set<Row> original = ScanRows(LivePath());
         const std::set<Row> readable = Damage(c.cause);
         const std::string damagedBytes = ReadFileBytes(LivePath());
-        const std::string journalBytes = ReadFileBytes(Journal());
+        const std::string journalBytes = ReadFileBytes(JournalPath());
         ASSERT_FALSE(readable.empty());
 
         if (c.cause == Cause::FreelistCountToday) {
@@ -292,7 +252,7 @@ TEST_F(DamageOpenTest, EachCauseIsSetAsideAsFoundAndItsReadableRowsSurvive)
         EXPECT_TRUE(damagedBytes == ReadFileBytes(Aside())) << "the set-aside file is not as found";
         EXPECT_TRUE(journalBytes == ReadFileBytes(Aside() + L"-journal"))
             << "the journal did not go with its file";
-        EXPECT_FALSE(FileExists(Journal()));
+        EXPECT_FALSE(FileExists(JournalPath()));
         EXPECT_TRUE(Data().HasP2PHistory(CUserID(234567, 0)));
         m_pData.reset();
 
@@ -301,21 +261,8 @@ TEST_F(DamageOpenTest, EachCauseIsSetAsideAsFoundAndItsReadableRowsSurvive)
         EXPECT_EQ(data.nFileSizeHigh, 0u);
         EXPECT_LT(data.nFileSizeLow, 4u << 20);
         EXPECT_EQ(IntegrityOf(LivePath()), "ok");
-        const std::set<Row> live = ScanRows(LivePath());
-        for (const Row& row : readable) {
-            if (original.count(row) != 0) {
-                EXPECT_EQ(live.count(row), 1u)
-                    << std::get<0>(row) << " lost a readable row sent at " << std::get<2>(row);
-            }
-        }
-        for (const Row& row : live) {
-            EXPECT_EQ(original.count(row), 1u)
-                << std::get<0>(row) << " holds a row the history never had, sent at "
-                << std::get<2>(row);
-        }
-        if (c.bGoodCopy) {
-            EXPECT_TRUE(goodBytes == ReadFileBytes(GoodCopy())) << "the good copy was changed";
-        }
+        ExpectRowsGivenBack(readable, original, ScanRows(LivePath()));
+        ExpectGoodCopyKept(goodBytes);
 
         // A later open and run find nothing more.
         OpenData();
@@ -330,18 +277,52 @@ TEST_F(DamageOpenTest, EachCauseIsSetAsideAsFoundAndItsReadableRowsSurvive)
     }
 }
 
-// A journal that holds what its rollback needs is played back as ever: nothing is set aside.
+// A journal that holds what its rollback needs is played back as ever: the crashed transaction is
+// taken back, nothing is set aside, and nothing is left beside the file.
 TEST_F(DamageOpenTest, AJournalWithinTheFileIsPlayedBackAsEver)
 {
-    MakeFolders();
-    WriteHistory(LivePath(), 10);
-    const size_t nPages = ReadFileBytes(LivePath()).size() / 4096;
-    WriteFileBytes(Journal(), JournalHeader(static_cast<unsigned long>(nPages)));
-    OpenData();
-    EXPECT_EQ(m_notice.m_nDamaged, 0);
-    EXPECT_FALSE(FileExists(Aside()));
-    EXPECT_FALSE(FileExists(Journal()));
-    EXPECT_TRUE(Data().HasP2PHistory(CUserID(234567, 0)));
+    for (const bool bTakesBack : {false, true}) {
+        SCOPED_TRACE(bTakesBack ? "journal taking back Tom's newer messages"
+                                : "journal of no page");
+        StartCase();
+        WriteHistory(LivePath(), 10);
+        const std::string before = ReadFileBytes(LivePath());
+        JournalPages pages;
+        if (bTakesBack) {
+            // The crashed transaction added Tom's messages 10 to 199; the journal holds each page
+            // it changed as it was before.
+            {
+                CRawDb db(LivePath(), false);
+                db.MustExec("begin;");
+                for (int i = 10; i < 200; ++i) {
+                    db.InsertWithContent(std::string("insert into tbl") + kPeerA +
+                                             "(SenderID, SendTime, MsgType, MsgContent) values('" +
+                                             kPeerA + "', '" + TimeOf(i) + "', 0, ?);",
+                                         MessageText(i));
+                }
+                db.MustExec("commit;");
+            }
+            const std::string after = ReadFileBytes(LivePath());
+            for (size_t at = 0; at < before.size(); at += 4096) {
+                if (after.compare(at, 4096, before, at, 4096) != 0) {
+                    pages.emplace_back(static_cast<unsigned long>(at / 4096 + 1),
+                                       before.substr(at, 4096));
+                }
+            }
+            ASSERT_FALSE(pages.empty());
+        }
+        WriteFileBytes(JournalPath(),
+                       Journal(static_cast<unsigned long>(before.size() / 4096), pages));
+        OpenData();
+        EXPECT_EQ(m_notice.m_nDamaged, 0);
+        EXPECT_FALSE(FileExists(Aside()));
+        EXPECT_FALSE(FileExists(JournalPath()));
+        EXPECT_TRUE(Data().HasP2PHistory(CUserID(234567, 0)));
+        m_pData.reset();
+        EXPECT_EQ(LiveInt(std::string("select count(*) from tbl") + kPeerA), 10);
+        EXPECT_EQ(IntegrityOf(LivePath()), "ok");
+        EXPECT_EQ(FilesLike(Vantordesk(), L"*.replay*").size(), 0u) << "a copy was left behind";
+    }
 }
 
 // The checks of the open, one by one.

@@ -18,18 +18,14 @@
 #include <string>
 #include <tuple>
 
-#include "backup_test_support.h"
+#include "damage_test_support.h"
 
-using namespace bkt;
-using skdb_test::FileExists;
-using skdb_test::ReadFileBytes;
-using skdb_test::WriteFileBytes;
+using namespace dmg;
 
 namespace {
 
 const int kOlderMessages = 600;  // in the good copy as well
 const int kNewerMessages = 80;   // only in the damaged file
-const size_t kPage = 4096;       // SQLite's default page size, which the fixtures keep
 
 std::wstring MessageText(int n)
 {
@@ -47,34 +43,13 @@ std::string TimeOf(int n, int nOffset = 0)
     return buf;
 }
 
-std::string Utf16Bytes(const std::wstring& text)
-{
-    return std::string(reinterpret_cast<const char*>(text.c_str()), text.size() * 2);
-}
-
-// One stored row as the tests compare them (IndexIDs change in a merge): table, sender or ID,
-// time, text bytes.
-typedef std::tuple<std::string, std::string, std::string, std::string> Row;
-
-struct TableForm {
-    const char* pszTable;
-    const char* pszColumns;  // three columns: sender or ID, time, text
-};
-const TableForm kTables[] = {
-    {"tbl234567", "SenderID, SendTime, MsgContent"},
-    {"tbl345678", "SenderID, SendTime, MsgContent"},
-    {"tblGrpConv77", "SenderID, SendTime, MsgContent"},
-    {"tblMConv234567", "SenderID, SendTime, MsgContent"},
+const std::initializer_list<TableForm> kTables = {
+    {"tbl234567", kMessageColumns},
+    {"tbl345678", kMessageColumns},
+    {"tblGrpConv77", kMessageColumns},
+    {"tblMConv234567", kMessageColumns},
     {"tblIDAlias", "UserID, HaveP2p, UserAlias"},
 };
-
-std::string CellBytes(sqlite3_stmt* st, int i)
-{
-    const void* p = sqlite3_column_blob(st, i);
-    return p ? std::string(static_cast<const char*>(p),
-                           static_cast<size_t>(sqlite3_column_bytes(st, i)))
-             : std::string("<null>");
-}
 
 enum class Damage { CutMidPage, PageOfSameTable, IndexPage, IndexMissingRows };
 enum class Found { AtOpen, ByStatement, ByDailyCopy };
@@ -99,85 +74,27 @@ const Case kCases[] = {
     {"index missing rows, no copy", Damage::IndexMissingRows, Found::ByDailyCopy, false},
 };
 
-class DamageRecoveryTest : public BackupTest {
+class DamageRecoveryTest : public DamageTest {
 protected:
-    std::wstring Mark() const { return Vantordesk() + L"123456.damaged"; }
-    std::wstring GoodCopy() const { return Vantordesk() + L"123456.1"; }
-
     // Tom (peer A) with messages [0, nMessages), every 20th also a message of Bea (peer B), of
     // group 77 and of Tom's meeting 5, so that the newer rows of every table sit at the end.
     void WriteHistory(const std::wstring& path, int nMessages)
     {
-        CFixtureDb db(path, kOwner);
-        db.Raw().MustExec("begin;");
-        db.Peer(kPeerA, L"Tom", true);
-        db.Peer(kPeerB, L"Bea", true);
-        db.Group(77, L"Team", L"123456,234567");
-        db.Meeting(kPeerA, 5, TimeOf(0), "123456,234567");
-        for (int i = 0; i < nMessages; ++i) {
-            db.P2P(kPeerA, i % 2 ? kPeerA : kOwner, TimeOf(i), MessageText(i));
-            if (i % 20 == 0) {
-                db.P2P(kPeerB, kPeerB, TimeOf(i, 1), L"Bea " + std::to_wstring(i));
-                db.GroupMsg(77, kPeerA, "", TimeOf(i, 2), L"group " + std::to_wstring(i));
-                db.MeetMsg(kPeerA, 5, kPeerA, "", TimeOf(i, 3), L"meeting " + std::to_wstring(i));
-            }
-        }
-        db.Raw().MustExec("commit;");
+        WriteTomAndBea(path, nMessages, 20, TimeOf, MessageText);
     }
 
     // Every row of the compared tables (a sound file).
-    std::set<Row> AllRows(const std::wstring& path)
-    {
-        std::set<Row> rows;
-        CRawDb db(path, false);
-        for (const TableForm& t : kTables) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(
-                    db.Get(),
-                    (std::string("select ") + t.pszColumns + " from " + t.pszTable).c_str(), -1,
-                    &st, nullptr) != SQLITE_OK) {
-                continue;
-            }
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                rows.insert(Row(t.pszTable, CellBytes(st, 0), CellBytes(st, 1), CellBytes(st, 2)));
-            }
-            sqlite3_finalize(st);
-        }
-        return rows;
-    }
+    static std::set<Row> AllRows(const std::wstring& path) { return ReadRows(path, kTables); }
 
     // The rows of a damaged file that SQLite finds when each is looked up by its rowid, read from
     // a scratch copy with the schema writable (so that a cut file still opens).
     std::set<Row> ReadableRows(const std::string& damagedBytes)
     {
-        const std::wstring scratch = Path(L"scratch.db");
-        WriteFileBytes(scratch, damagedBytes);
-        std::set<Row> rows;
-        {
-            CRawDb db(scratch, false);
-            sqlite3_db_config(db.Get(), SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
-            for (const TableForm& t : kTables) {
-                sqlite3_stmt* st = nullptr;
-                if (sqlite3_prepare_v2(db.Get(),
-                                       (std::string("select ") + t.pszColumns + " from " +
-                                        t.pszTable + " where rowid=?")
-                                           .c_str(),
-                                       -1, &st, nullptr) != SQLITE_OK) {
-                    continue;
-                }
-                for (int r = 1; r <= kOlderMessages + kNewerMessages; ++r) {
-                    sqlite3_reset(st);
-                    sqlite3_bind_int(st, 1, r);
-                    if (sqlite3_step(st) == SQLITE_ROW) {
-                        rows.insert(
-                            Row(t.pszTable, CellBytes(st, 0), CellBytes(st, 1), CellBytes(st, 2)));
-                    }
-                }
-                sqlite3_finalize(st);
-            }
-        }
-        ::DeleteFileW(scratch.c_str());
-        return rows;
+        RowRead how;
+        how.pszTail = " where rowid=?";
+        how.nMaxRowid = kOlderMessages + kNewerMessages;
+        how.bWritableSchema = true;
+        return ReadRowsOfBytes(Path(L"scratch.db"), damagedBytes, kTables, how);
     }
 
     static size_t PageOfText(const std::string& bytes, const std::wstring& text)
@@ -234,46 +151,19 @@ protected:
         }
         WriteFileBytes(LivePath(), bytes);
     }
-
-    // Makes a file two days old, so that the next open takes its daily copy.
-    static void Age(const std::wstring& path)
-    {
-        HANDLE h = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        FILETIME ft;
-        ::GetSystemTimeAsFileTime(&ft);
-        ULARGE_INTEGER u;
-        u.LowPart = ft.dwLowDateTime;
-        u.HighPart = ft.dwHighDateTime;
-        u.QuadPart -= 2ULL * 24 * 3600 * 10000000ULL;
-        ft.dwLowDateTime = u.LowPart;
-        ft.dwHighDateTime = u.HighPart;
-        ::SetFileTime(h, nullptr, nullptr, &ft);
-        ::CloseHandle(h);
-    }
-
-    std::string IntegrityOf(const std::wstring& path)
-    {
-        CRawDb db(path, false);
-        return db.Text("PRAGMA integrity_check");
-    }
 };
 
 TEST_F(DamageRecoveryTest, EveryReadableRowSurvivesAndNoGoodCopyIsReplaced)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pszName);
-        m_pData.reset();
-        skdb_test::DeleteTree(m_folder + L"\\vantordesk");
-        m_notice.m_nDamaged = 0;
-        MakeFolders();
+        StartCase();
 
         std::string goodBytes;
         if (c.bGoodCopy) {
             WriteHistory(GoodCopy(), kOlderMessages);
             if (c.found == Found::ByDailyCopy) {
-                Age(GoodCopy());  // the next open takes its daily copy
+                skdb_test::AgeFile(GoodCopy(), 2);  // the next open takes its daily copy
             }
             goodBytes = ReadFileBytes(GoodCopy());
         }
@@ -284,12 +174,7 @@ TEST_F(DamageRecoveryTest, EveryReadableRowSurvivesAndNoGoodCopyIsReplaced)
         ASSERT_NE(IntegrityOf(LivePath()), "ok");
         // What a lookup finds where a page was cut or overwritten can be debris (a row of NULLs):
         // the rows to keep are the history's own rows that can still be read.
-        std::set<Row> readable;
-        for (const Row& row : ReadableRows(damagedBytes)) {
-            if (original.count(row) != 0) {
-                readable.insert(row);
-            }
-        }
+        const std::set<Row> readable = OwnRows(ReadableRows(damagedBytes), original);
         if (c.bGoodCopy) {
             const std::set<Row> good = AllRows(GoodCopy());
             size_t nOnlyDamaged = 0;
@@ -325,7 +210,7 @@ TEST_F(DamageRecoveryTest, EveryReadableRowSurvivesAndNoGoodCopyIsReplaced)
         EXPECT_EQ(m_notice.m_nDamaged, 1);
         EXPECT_FALSE(FileExists(Mark()));
         EXPECT_FALSE(Data().m_db.IsMarkedDamaged());
-        EXPECT_TRUE(damagedBytes == ReadFileBytes(Vantordesk() + L"MYFILE.db"))
+        EXPECT_TRUE(damagedBytes == ReadFileBytes(Aside()))
             << "the set-aside file must stay as it was";
         EXPECT_TRUE(Data().HasP2PHistory(CUserID(234567, 0)));
         EXPECT_TRUE(Data().HasP2PHistory(CUserID(345678, 0)));
@@ -333,19 +218,8 @@ TEST_F(DamageRecoveryTest, EveryReadableRowSurvivesAndNoGoodCopyIsReplaced)
         m_pData.reset();
 
         EXPECT_EQ(IntegrityOf(LivePath()), "ok");
-        const std::set<Row> live = AllRows(LivePath());
-        for (const Row& row : readable) {
-            EXPECT_EQ(live.count(row), 1u)
-                << std::get<0>(row) << " lost a readable row sent at " << std::get<2>(row);
-        }
-        for (const Row& row : live) {
-            EXPECT_EQ(original.count(row), 1u)
-                << std::get<0>(row) << " holds a row the history never had, sent at "
-                << std::get<2>(row);
-        }
-        if (c.bGoodCopy) {
-            EXPECT_TRUE(goodBytes == ReadFileBytes(GoodCopy())) << "the good copy was replaced";
-        }
+        ExpectRowsGivenBack(readable, original, AllRows(LivePath()));
+        ExpectGoodCopyKept(goodBytes);
         for (const std::wstring& name : FilesLike(Vantordesk(), L"123456.*")) {
             if (name != L"123456.damaged") {
                 EXPECT_EQ(IntegrityOf(Vantordesk() + name), "ok") << "a damaged copy was kept";
@@ -379,16 +253,13 @@ TEST_F(DamageRecoveryTest, SetAsideFilesOutsideTheRestoreRulesAreNotMerged)
     };
     for (const RuleCase& c : kRuleCases) {
         SCOPED_TRACE(c.pszName);
-        m_pData.reset();
-        skdb_test::DeleteTree(m_folder + L"\\vantordesk");
-        m_notice.m_nDamaged = 0;
-        MakeFolders();
+        StartCase();
         WriteHistory(GoodCopy(), kOlderMessages);
         const std::set<Row> good = AllRows(GoodCopy());
         WriteHistory(LivePath(), kOlderMessages + kNewerMessages);
         if (c.bOtherOwner) {
             CRawDb db(LivePath(), false);
-            db.MustExec("update tblSysInfo set idOwner='999999';");
+            db.MustExec("update tblSysInfo set idOwner='654321';");
         }
         DamageLiveFile(Damage::CutMidPage);
         const std::string damagedBytes = ReadFileBytes(LivePath());
@@ -397,7 +268,7 @@ TEST_F(DamageRecoveryTest, SetAsideFilesOutsideTheRestoreRulesAreNotMerged)
         OpenData();
         EXPECT_EQ(m_notice.m_nDamaged, 1);
         m_pData.reset();
-        EXPECT_TRUE(damagedBytes == ReadFileBytes(Vantordesk() + L"MYFILE.db"));
+        EXPECT_TRUE(damagedBytes == ReadFileBytes(Aside()));
         const std::set<Row> live = AllRows(LivePath());
         for (const Row& row : live) {
             EXPECT_EQ(good.count(row), 1u) << "merged from the set-aside file: " << std::get<0>(row)

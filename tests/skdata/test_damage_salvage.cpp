@@ -1,7 +1,8 @@
 // The salvage of a damaged history gives back every row that a scan of the set-aside file can
 // still read, and nothing the history never had. Each fixture is a history written with raw
 // SQLite, then damaged with raw bytes the way such files were found: a cleared cell pointer of the
-// system row's key index, a zeroed page of the meeting table, one flipped bit in a rowid, and
+// system row's key index, garbage in the system row's table page (the file is the owner's own all
+// the same), a zeroed page of the meeting table, one flipped bit in a rowid, and
 // garbage rows read from broken pages. The damage mark stands for the check that found the damage;
 // the next open sets the file aside and salvages it, with an older good copy and without one.
 //
@@ -13,23 +14,17 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 #include <string>
-#include <tuple>
 #include <utility>
 
 #include "PackedDateTime.h"
-#include "backup_test_support.h"
+#include "damage_test_support.h"
 
-using namespace bkt;
-using skdb_test::FileExists;
-using skdb_test::ReadFileBytes;
-using skdb_test::WriteFileBytes;
+using namespace dmg;
 
 namespace {
 
-const size_t kPage = 4096;  // SQLite's default page size, which the fixtures keep
 const int kOlder = 40;      // messages of each kind in the good copy as well
 const int kNewer = 90;      // ... and in the damaged file (the first kOlder of them the same)
 const int kMaxRowid = 200;  // above every IndexID of the fixtures
@@ -53,33 +48,34 @@ std::wstring Text(const wchar_t* pszKind, int n)
     return buf;
 }
 
-// One stored row as the tests compare them (IndexIDs change in a merge): table and three cells.
-typedef std::tuple<std::string, std::string, std::string, std::string> Row;
-
-struct TableForm {
-    const char* pszTable;
-    const char* pszColumns;  // three columns
-};
-const TableForm kTables[] = {
-    {"tbl234567", "SenderID, SendTime, MsgContent"},
-    {"tbl345678", "SenderID, SendTime, MsgContent"},
-    {"tblGrpConv77", "SenderID, SendTime, MsgContent"},
-    {"tblMConv234567", "SenderID, SendTime, MsgContent"},
-    {"tblMConv345678", "SenderID, SendTime, MsgContent"},
+const std::initializer_list<TableForm> kTables = {
+    {"tbl234567", kMessageColumns},
+    {"tbl345678", kMessageColumns},
+    {"tblGrpConv77", kMessageColumns},
+    {"tblMConv234567", kMessageColumns},
+    {"tblMConv345678", kMessageColumns},
     {"tblIDAlias", "UserID, HaveP2p, UserAlias"},
     {"tblGroups", "GrpID, 0, 0"},  // names are written in more than one form
     {"tblSMSInfo", "SendMobieID, SendTime, MsgContent"},
 };
 
-std::string CellBytes(sqlite3_stmt* st, int i)
+// A row whose time is not a time compares by its text alone: the salvage may date it.
+bool IsTime(const char* pszTime)
 {
-    const void* p = sqlite3_column_blob(st, i);
-    return p ? std::string(static_cast<const char*>(p),
-                           static_cast<size_t>(sqlite3_column_bytes(st, i)))
-             : std::string("<null>");
+    return CPackedDateTime().Parse(pszTime) && std::string(pszTime).compare(0, 4, "1900") != 0;
 }
 
-enum class Damage { SysInfoIndexCell, ZeroedMeetsPage, FlippedRowidBit, GarbageRows };
+enum class Damage {
+    SysInfoIndexCell,
+    SysInfoZeroed,
+    SysInfoAliasPage,
+    SysInfoPeerPage,
+    SysInfoNoise,
+    SysInfoOwnerText,
+    ZeroedMeetsPage,
+    FlippedRowidBit,
+    GarbageRows
+};
 
 struct Case {
     const char* pszName;
@@ -90,6 +86,13 @@ struct Case {
 const Case kCases[] = {
     {"system row's key index, no copy", Damage::SysInfoIndexCell, false},
     {"system row's key index, good copy", Damage::SysInfoIndexCell, true},
+    {"system table's page zeroed, no copy", Damage::SysInfoZeroed, false},
+    {"system table's page holding the aliases' page, good copy", Damage::SysInfoAliasPage, true},
+    {"system table's page holding a page of Tom's messages, no copy", Damage::SysInfoPeerPage,
+     false},
+    {"system table's page of noise, no copy", Damage::SysInfoNoise, false},
+    {"system row's owner overwritten by a text that is no ID, no copy", Damage::SysInfoOwnerText,
+     false},
     {"zeroed meeting page, no copy", Damage::ZeroedMeetsPage, false},
     {"zeroed meeting page, good copy", Damage::ZeroedMeetsPage, true},
     {"flipped rowid bit, no copy", Damage::FlippedRowidBit, false},
@@ -101,11 +104,8 @@ const Case kCases[] = {
 // A meeting as the tests compare them: initiator and MeetID.
 typedef std::pair<std::string, long long> MeetKey;
 
-class DamageSalvageTest : public BackupTest {
+class DamageSalvageTest : public DamageTest {
 protected:
-    std::wstring Mark() const { return Vantordesk() + L"123456.damaged"; }
-    std::wstring GoodCopy() const { return Vantordesk() + L"123456.1"; }
-
     // Tom and Bea with history, three names without; group 77; Tom's meetings 5 and 6 and Bea's
     // meeting 9 (which starts only after the good copy was taken); a few SMS. Every kind of row
     // grows with nMessages, so that the damaged file holds rows of each that the copy lacks.
@@ -141,50 +141,22 @@ protected:
         db.Raw().MustExec("commit;");
     }
 
-    // The rows of the compared tables; with a where clause, each row looked up by its rowid.
-    // A row whose time is not a time compares by its text alone: the salvage may date it.
-    std::set<Row> Rows(const std::wstring& path, const char* pszWhere)
-    {
-        std::set<Row> rows;
-        CRawDb db(path, false);
-        for (const TableForm& t : kTables) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(
-                    db.Get(),
-                    (std::string("select ") + t.pszColumns + " from " + t.pszTable + pszWhere)
-                        .c_str(),
-                    -1, &st, nullptr) != SQLITE_OK) {
-                continue;
-            }
-            const bool bByRowid = sqlite3_bind_parameter_count(st) == 1;
-            for (int r = 1; r <= (bByRowid ? kMaxRowid : 1); ++r) {
-                sqlite3_reset(st);
-                sqlite3_bind_int(st, 1, r);
-                while (sqlite3_step(st) == SQLITE_ROW) {
-                    std::string strTime = CellBytes(st, 1);
-                    if (std::string(t.pszColumns).find("SendTime") != std::string::npos &&
-                        (!CPackedDateTime().Parse(strTime.c_str()) ||
-                         strTime.compare(0, 4, "1900") == 0)) {
-                        strTime = "<no time>";
-                    }
-                    rows.insert(Row(t.pszTable, CellBytes(st, 0), strTime, CellBytes(st, 2)));
-                }
-            }
-            sqlite3_finalize(st);
-        }
-        return rows;
-    }
     // Every row of the compared tables (a sound file).
-    std::set<Row> AllRows(const std::wstring& path) { return Rows(path, ""); }
+    static std::set<Row> AllRows(const std::wstring& path)
+    {
+        RowRead how;
+        how.pfnIsTime = IsTime;
+        return ReadRows(path, kTables, how);
+    }
 
     // The rows of a damaged file that SQLite finds when each is looked up by its rowid.
     std::set<Row> ReadableRows(const std::string& damagedBytes)
     {
-        const std::wstring scratch = Path(L"scratch.db");
-        WriteFileBytes(scratch, damagedBytes);
-        std::set<Row> rows = Rows(scratch, " where rowid=?");
-        ::DeleteFileW(scratch.c_str());
-        return rows;
+        RowRead how;
+        how.pszTail = " where rowid=?";
+        how.nMaxRowid = kMaxRowid;
+        how.pfnIsTime = IsTime;
+        return ReadRowsOfBytes(Path(L"scratch.db"), damagedBytes, kTables, how);
     }
 
     static std::set<MeetKey> Meetings(const std::wstring& path, bool bAllowDuplicates = true)
@@ -280,6 +252,40 @@ protected:
                 bytes[base + 9] = 0;
                 break;
             }
+            case Damage::SysInfoZeroed:
+            case Damage::SysInfoAliasPage:
+            case Damage::SysInfoPeerPage:
+            case Damage::SysInfoNoise: {
+                // The table page of the system row gets garbage: what the owner's own file can
+                // hold there without naming anyone.
+                const size_t base =
+                    static_cast<size_t>(RootPage(LivePath(), "tblSysInfo") - 1) * kPage;
+                std::string page(kPage, '\0');
+                if (damage == Damage::SysInfoAliasPage) {
+                    page = bytes.substr(
+                        static_cast<size_t>(RootPage(LivePath(), "tblIDAlias") - 1) * kPage, kPage);
+                } else if (damage == Damage::SysInfoPeerPage) {
+                    const size_t cell = FirstLeafCell(bytes, RootPage(LivePath(), "tbl234567"));
+                    page = bytes.substr(cell / kPage * kPage, kPage);
+                } else if (damage == Damage::SysInfoNoise) {
+                    unsigned int seed = 2718281u;
+                    for (char& ch : page) {
+                        seed = seed * 1103515245u + 12345u;
+                        ch = static_cast<char>(seed >> 23);
+                    }
+                }
+                bytes.replace(base, kPage, page);
+                break;
+            }
+            case Damage::SysInfoOwnerText: {
+                // In place, the same length: the row reads whole, with an owner that no ID is.
+                const size_t base =
+                    static_cast<size_t>(RootPage(LivePath(), "tblSysInfo") - 1) * kPage;
+                const size_t at = bytes.find(kOwner, base);
+                ASSERT_LT(at, base + kPage);
+                bytes.replace(at, 6, "999999");
+                break;
+            }
             case Damage::ZeroedMeetsPage: {
                 const long long llRoot = RootPage(LivePath(), "tblMeets");
                 bytes.replace(static_cast<size_t>(llRoot - 1) * kPage, kPage, kPage, '\0');
@@ -309,22 +315,13 @@ protected:
         }
         WriteFileBytes(LivePath(), bytes);
     }
-
-    std::string IntegrityOf(const std::wstring& path)
-    {
-        CRawDb db(path, false);
-        return db.Text("PRAGMA integrity_check");
-    }
 };
 
 TEST_F(DamageSalvageTest, EveryRowAScanCanReadIsGivenBackAndNothingElse)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pszName);
-        m_pData.reset();
-        skdb_test::DeleteTree(m_folder + L"\\vantordesk");
-        m_notice.m_nDamaged = 0;
-        MakeFolders();
+        StartCase();
 
         std::string goodBytes;
         std::set<MeetKey> goodMeetings;
@@ -350,12 +347,7 @@ TEST_F(DamageSalvageTest, EveryRowAScanCanReadIsGivenBackAndNothingElse)
         DamageLiveFile(c.damage);
         const std::string damagedBytes = ReadFileBytes(LivePath());
         ASSERT_NE(IntegrityOf(LivePath()), "ok");
-        std::set<Row> readable;
-        for (const Row& row : ReadableRows(damagedBytes)) {
-            if (original.count(row) != 0) {
-                readable.insert(row);
-            }
-        }
+        const std::set<Row> readable = OwnRows(ReadableRows(damagedBytes), original);
         size_t nOnlyDamaged = readable.size();
         if (c.bGoodCopy) {
             const std::set<Row> good = AllRows(GoodCopy());
@@ -371,7 +363,7 @@ TEST_F(DamageSalvageTest, EveryRowAScanCanReadIsGivenBackAndNothingElse)
         WriteFileBytes(Mark(), "");
         OpenData();
         EXPECT_EQ(m_notice.m_nDamaged, 1);
-        EXPECT_TRUE(damagedBytes == ReadFileBytes(Vantordesk() + L"MYFILE.db"))
+        EXPECT_TRUE(damagedBytes == ReadFileBytes(Aside()))
             << "the set-aside file must stay as it was";
         // Every meeting whose messages can be read shows, once.
         std::set<MeetKey> cached;
@@ -385,22 +377,10 @@ TEST_F(DamageSalvageTest, EveryRowAScanCanReadIsGivenBackAndNothingElse)
         m_pData.reset();
 
         EXPECT_EQ(IntegrityOf(LivePath()), "ok");
-        const std::set<Row> live = AllRows(LivePath());
-        for (const Row& row : readable) {
-            EXPECT_EQ(live.count(row), 1u)
-                << std::get<0>(row) << " lost a readable row: " << std::get<1>(row) << " "
-                << std::get<2>(row);
-        }
-        for (const Row& row : live) {
-            EXPECT_EQ(original.count(row), 1u)
-                << std::get<0>(row) << " holds a row the history never had: " << std::get<1>(row)
-                << " " << std::get<2>(row);
-        }
+        ExpectRowsGivenBack(readable, original, AllRows(LivePath()));
         const std::set<MeetKey> liveMeetings = Meetings(LivePath(), false);
         EXPECT_EQ(liveMeetings, originalMeetings);
-        if (c.bGoodCopy) {
-            EXPECT_TRUE(goodBytes == ReadFileBytes(GoodCopy())) << "the good copy was replaced";
-        }
+        ExpectGoodCopyKept(goodBytes);
 
         // A later open finds nothing to recover.
         OpenData();

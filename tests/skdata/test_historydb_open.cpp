@@ -53,23 +53,6 @@ protected:
     }
 };
 
-void AgeFile(const std::wstring& path, int days)
-{
-    HANDLE h = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    FILETIME ft;
-    ::GetSystemTimeAsFileTime(&ft);
-    ULARGE_INTEGER u;
-    u.LowPart = ft.dwLowDateTime;
-    u.HighPart = ft.dwHighDateTime;
-    u.QuadPart -= static_cast<ULONGLONG>(days) * 24 * 3600 * 10000000ULL;
-    ft.dwLowDateTime = u.LowPart;
-    ft.dwHighDateTime = u.HighPart;
-    ::SetFileTime(h, nullptr, nullptr, &ft);
-    ::CloseHandle(h);
-}
-
 // Collects what the copy's listener hears.
 struct CopyHeard {
     volatile LONG nCalls = 0;
@@ -345,12 +328,14 @@ TEST_F(HistoryDBOpenTest, DamagedSnapshotNeverBecomesABackupCopy)
     MakeStoreFile(Owner());
     {
         CRawDb raw(DbPath(Owner()), false);
-        raw.MustExec("create table tbl234567(IndexID INTEGER PRIMARY KEY, SenderID varchar[64], "
-                     "SendTime time, MsgType char[1], MsgContent BLOB);");
+        raw.MustExec(
+            "create table tbl234567(IndexID INTEGER PRIMARY KEY, SenderID varchar[64], "
+            "SendTime time, MsgType char[1], MsgContent BLOB);");
         raw.MustExec("begin;");
         for (int i = 0; i < 400; ++i) {
-            raw.MustExec("insert into tbl234567(SenderID, SendTime, MsgType, MsgContent) "
-                         "values('234567', '2024-01-02 03:04:05', 0, randomblob(200));");
+            raw.MustExec(
+                "insert into tbl234567(SenderID, SendTime, MsgType, MsgContent) "
+                "values('234567', '2024-01-02 03:04:05', 0, randomblob(200));");
         }
         raw.MustExec("commit;");
     }
@@ -374,8 +359,8 @@ TEST_F(HistoryDBOpenTest, DamagedSnapshotNeverBecomesABackupCopy)
     CopyHeard heard;
     CDailyBackup copier;
     copier.SetListener(OnCopyEnded, &heard);
-    ASSERT_TRUE(copier.Start(CStringW(DbPath(Owner()).c_str()), CStringW(Vantordesk().c_str()),
-                             Owner()));
+    ASSERT_TRUE(
+        copier.Start(CStringW(DbPath(Owner()).c_str()), CStringW(Vantordesk().c_str()), Owner()));
     ASSERT_TRUE(copier.Wait(60000));
     EXPECT_EQ(copier.GetOutcome(), CDailyBackup::kDamaged);
     EXPECT_EQ(heard.nCalls, 1);
@@ -399,16 +384,16 @@ TEST_F(HistoryDBOpenTest, StoppedCopyLeavesNoHalfCopy)
 
     // A stop asked of a running thread ends it; a second start then works again.
     CDailyBackup copier;
-    ASSERT_TRUE(copier.Start(CStringW(DbPath(Owner()).c_str()), CStringW(Vantordesk().c_str()),
-                             Owner()));
+    ASSERT_TRUE(
+        copier.Start(CStringW(DbPath(Owner()).c_str()), CStringW(Vantordesk().c_str()), Owner()));
     copier.Stop();
     const int nOutcome = copier.GetOutcome();
     EXPECT_TRUE(nOutcome == CDailyBackup::kCancelled || nOutcome == CDailyBackup::kRotated)
         << nOutcome;
     EXPECT_FALSE(FileExists(NewCopy(Owner()) + L".part"));
     EXPECT_FALSE(copier.Start(CStringW(), CStringW(Vantordesk().c_str()), Owner()));
-    EXPECT_FALSE(copier.Start(CStringW(DbPath(Owner()).c_str()), CStringW(Vantordesk().c_str()),
-                              CUserID()));
+    EXPECT_FALSE(
+        copier.Start(CStringW(DbPath(Owner()).c_str()), CStringW(Vantordesk().c_str()), CUserID()));
 }
 
 TEST_F(HistoryDBOpenTest, SystemRowMarks)

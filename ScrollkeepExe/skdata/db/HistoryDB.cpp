@@ -491,12 +491,17 @@ int CHistoryDB::BackupTo(const wchar_t* pszPath)
 
 // ---- Open --------------------------------------------------------------------------------------
 
-int CHistoryDB::ReadVersion(int& nVersion, bool& bHasVersion)
+namespace {
+
+// "Select IDVer from tblSysInfo;" on any connection to a history file (the file itself, or the
+// copy its crash-left journal was played back into): SQLITE_OK with the version, a damage code
+// for a file to set aside, or another failure's code.
+int ReadVersionOf(sqlite3* pDB, int& nVersion, bool& bHasVersion)
 {
     nVersion = 0;
     bHasVersion = false;
     CStmt stmt;
-    int rc = stmt.Prepare(m_conn.Handle(), "Select IDVer from tblSysInfo;");
+    int rc = stmt.Prepare(pDB, "Select IDVer from tblSysInfo;");
     if (rc == SQLITE_OK) {
         rc = stmt.Step();
         if (rc == SQLITE_ROW) {
@@ -512,7 +517,7 @@ int CHistoryDB::ReadVersion(int& nVersion, bool& bHasVersion)
     if (rc != SQLITE_OK && !IsDamageCode(rc) && (rc & 0xFF) == SQLITE_ERROR) {
         // A readable file without tblSysInfo counts as damaged; other errors do not.
         CStmt probe;
-        const int rcProbe = probe.Prepare(m_conn.Handle(),
+        const int rcProbe = probe.Prepare(pDB,
                                           "select count(*) from sqlite_master where type='table' "
                                           "and name='tblSysInfo' COLLATE NOCASE;");
         if (rcProbe == SQLITE_OK) {
@@ -527,6 +532,55 @@ int CHistoryDB::ReadVersion(int& nVersion, bool& bHasVersion)
         }
     }
     return rc;
+}
+
+// The checks that decide whether a history file is set aside, on any connection to it: the whole
+// file (integrity_check) when bWhole, or when a version step is due (a step writes to the file:
+// it runs on a file SQLite finds sound) unless bWholeDone says that was checked already; the
+// version; the objects in the tables' places.
+int CheckHistoryFile(sqlite3* pDB, bool bWhole, bool bWholeDone, int& nVersion, bool& bHasVersion)
+{
+    nVersion = 0;
+    bHasVersion = false;
+    bool bSound = false;
+    if (bWhole && !bWholeDone) {
+        const int rc = CheckSound(pDB, bSound);
+        if (rc != SQLITE_OK) {
+            return rc;
+        }
+        if (!bSound) {
+            return SQLITE_CORRUPT;
+        }
+    }
+    int rc = ReadVersionOf(pDB, nVersion, bHasVersion);
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    bool bForeign = false;
+    rc = FindNonTableHistoryObject(pDB, bForeign);
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    if (bForeign) {
+        return SQLITE_CORRUPT;
+    }
+    if (!bWhole && !bWholeDone && bHasVersion && nVersion >= 768 && nVersion <= 770) {
+        rc = CheckSound(pDB, bSound);
+        if (rc != SQLITE_OK) {
+            return rc;
+        }
+        if (!bSound) {
+            return SQLITE_CORRUPT;
+        }
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+int CHistoryDB::ReadVersion(int& nVersion, bool& bHasVersion)
+{
+    return ReadVersionOf(m_conn.Handle(), nVersion, bHasVersion);
 }
 
 int CHistoryDB::CheckPassword(const wchar_t* pszPassword)
@@ -714,49 +768,56 @@ bool CHistoryDB::RunVersionSteps(int nVersion, const CUserID& owner, CPeerMap& m
     return true;
 }
 
-int CHistoryDB::CheckOpenedFile(int& nVersion, bool& bHasVersion)
+int CHistoryDB::CheckOpenedFile(int& nVersion, bool& bHasVersion, bool bWholeDone)
 {
-    nVersion = 0;
-    bHasVersion = false;
-    bool bChecked = false;
-    if (FileExists(m_strDamageMark)) {
-        bool bSound = false;
-        const int rc = CheckSound(m_conn.Handle(), bSound);
-        if (rc != SQLITE_OK) {
-            return rc;
-        }
-        if (!bSound) {
-            // Found damaged in an earlier run, and damaged still: not to be used silently.
-            return SQLITE_CORRUPT;
-        }
+    const bool bMarked = FileExists(m_strDamageMark);
+    // A file found damaged in an earlier run, and damaged still, is not to be used silently.
+    const int rc = CheckHistoryFile(m_conn.Handle(), bMarked, bWholeDone, nVersion, bHasVersion);
+    if (rc == SQLITE_OK && bMarked) {
         ::DeleteFileW(m_strDamageMark);  // the whole file is sound after all
         ::InterlockedExchange(&m_nDamaged, 0);
-        bChecked = true;
     }
-    int rc = ReadVersion(nVersion, bHasVersion);
+    return rc;
+}
+
+int CHistoryDB::CheckPlayedBackCopy(const CUserID& owner)
+{
+    // SQLite plays a crash-left journal back into the file at the first read of any connection
+    // that may write, before a check could look at the file: a damaged file would be set aside
+    // with pages the journal wrote into it, and without the journal. So the journal is played
+    // back into a copy of the pair first, and the copy is checked as the file would be; the
+    // file itself is not touched until the copy is found sound.
+    const CStringW strCopy = m_strFolder + owner.FormatW() + L".replay";
+    const CStringW strCopyJournal = strCopy + L"-journal";
+    const CStringW strJournal = m_strPath + L"-journal";
+    struct CCopyPair {
+        const CStringW& strFile;
+        const CStringW& strJournal;
+        void Delete() const
+        {
+            ::DeleteFileW(strJournal);
+            ::DeleteFileW(strFile);
+        }
+        ~CCopyPair() { Delete(); }
+    } copy{strCopy, strCopyJournal};
+    copy.Delete();  // one left by a run that stopped here
+    if (FileBytes(m_strPath) > m_ullMaxFileBytes || FileBytes(strJournal) > m_ullMaxFileBytes) {
+        return SQLITE_TOOBIG;
+    }
+    if (!::CopyFileW(m_strPath, strCopy, FALSE) ||
+        !::CopyFileW(strJournal, strCopyJournal, FALSE)) {
+        return SQLITE_IOERR;
+    }
+    CConnection conn;
+    int rc = conn.Open(PathToUtf8(strCopy), SQLITE_OPEN_READWRITE);
     if (rc != SQLITE_OK) {
         return rc;
     }
-    bool bForeign = false;
-    rc = FindNonTableHistoryObject(m_conn.Handle(), bForeign);
-    if (rc != SQLITE_OK) {
-        return rc;
-    }
-    if (bForeign) {
-        return SQLITE_CORRUPT;
-    }
-    if (!bChecked && bHasVersion && nVersion >= 768 && nVersion <= 770) {
-        // A version step writes to the file: it runs on a file that SQLite finds sound.
-        bool bSound = false;
-        rc = CheckSound(m_conn.Handle(), bSound);
-        if (rc != SQLITE_OK) {
-            return rc;
-        }
-        if (!bSound) {
-            return SQLITE_CORRUPT;
-        }
-    }
-    return SQLITE_OK;
+    sqlite3_busy_timeout(conn, kBusyTimeoutMs);
+    // The copy of a file with a crash behind it gets the whole check, whatever else is due.
+    int nVersion = 0;
+    bool bHasVersion = false;
+    return CheckHistoryFile(conn, true, false, nVersion, bHasVersion);
 }
 
 int CHistoryDB::OpenLocked(const CUserID& owner, CPeerMap& mapPeers,
@@ -795,15 +856,28 @@ int CHistoryDB::OpenLocked(const CUserID& owner, CPeerMap& mapPeers,
     int nVersion = 0;
     bool bHasVersion = false;
     int rc = SQLITE_OK;
-    if (IsJournalBeyondFile(m_strPath, m_ullMaxFileBytes)) {
+    const EJournal eJournal = CheckJournal(m_strPath, m_ullMaxFileBytes);
+    if (eJournal == kJournalRefused) {
         // Looked at before SQLite sees the journal: its rollback would grow the file beyond
         // anything it held (an initial size of 2^31 pages makes a file of terabytes).
         rc = SQLITE_CORRUPT;
     } else {
-        if (OpenConnection(m_strPath, false) != SQLITE_OK) {
-            return OPEN_FAILED;
+        bool bWholeDone = false;
+        if (eJournal == kJournalPlayable && IsJournalHot(m_strPath)) {
+            rc = CheckPlayedBackCopy(owner);
+            bWholeDone = rc == SQLITE_OK;
+            if (!IsDamageCode(rc)) {
+                // Sound once played back (or no copy could be made: then the journal is played
+                // back in place as ever, so that the crash loses nothing).
+                rc = SQLITE_OK;
+            }
         }
-        rc = CheckOpenedFile(nVersion, bHasVersion);
+        if (rc == SQLITE_OK) {
+            if (OpenConnection(m_strPath, false) != SQLITE_OK) {
+                return OPEN_FAILED;
+            }
+            rc = CheckOpenedFile(nVersion, bHasVersion, bWholeDone);
+        }
     }
     if (rc != SQLITE_OK) {
         if (!IsDamageCode(rc)) {

@@ -164,12 +164,15 @@ public:
     // a history table's name; one beside a crash-left journal whose rollback would grow it beyond
     // the pages the journal holds or m_ullMaxFileBytes (looked at before SQLite sees the
     // journal); one marked damaged (MarkDamaged), or due a version step, that integrity_check
-    // finds unsound. These checks come before anything writes to the file. Version steps
-    // 768..770 -> 771 and the migration of the older layout run in one transaction; the older
-    // layout is that of every 768 and 769 file and of a 770 file whose tblMeets has no InitiatorID
-    // column. *pbRebuildDays becomes true when a step ran. Caches: LoadAll when bLoadCaches (in one
-    // read transaction), the old-layout loaders for a migrated file. The daily backup copies are
-    // not made here (see CDailyBackup): the login never waits for a copy.
+    // finds unsound. A crash-left journal that SQLite would play back is played back into a copy
+    // of the pair first, and the copy gets all of these checks and integrity_check: only a sound
+    // result lets SQLite play the journal back into the file. These checks come before anything
+    // writes to the file. Version steps 768..770 -> 771 and the migration of the older layout run
+    // in one transaction; the older layout is that of every 768 and 769 file and of a 770 file
+    // whose tblMeets has no InitiatorID column. *pbRebuildDays becomes true when a step ran.
+    // Caches: LoadAll when bLoadCaches (in one read transaction), the old-layout loaders for a
+    // migrated file. The daily backup copies are not made here (see CDailyBackup): the login never
+    // waits for a copy.
     int Open(const CUserID& owner, CPeerMap& mapPeers, BX_Array<CMeetRecord>& arrMeetings,
              CGroupMap& mapGroups, bool* pbRebuildDays, char bCheckPassword,
              const wchar_t* pszPassword, BYTE bLoadCaches);
@@ -428,9 +431,10 @@ public:
     // do not hold and that carries no text). Messages whose alias, group or meeting row was lost
     // get one (the ID text or group number as name; a meeting's start from pKnownMeetings, the
     // live file's meetings, when they hold it, else from its messages) so that a merge takes
-    // them. tblSysInfo names the owner the file's system row names (read from its table, not its
-    // index), or owner when that cannot be read. nRows: the rows copied. Answers the SQLite code
-    // of making the target.
+    // them. tblSysInfo names owner (the file stood in owner's place), unless the file's system row,
+    // read from its table and not its index, is one whole row of a known version naming another
+    // valid ID: then that ID, so that the merge refuses the file. nRows: the rows copied. Answers
+    // the SQLite code of making the target.
     int SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& nRows,
                   const BX_Array<CMeetRecord>* pKnownMeetings = nullptr);
     // ==== end of the damage block =============================================================
@@ -452,7 +456,14 @@ private:
     // The checks of a file just opened, before anything is written to it: the whole file when it
     // is marked damaged or a version step is due, the version, the objects in the tables' places.
     // SQLITE_OK, a damage code (the file is to be set aside), or another failure's code.
-    int CheckOpenedFile(int& nVersion, bool& bHasVersion);
+    // bWholeDone: the whole file was checked already (the copy its journal was played back into).
+    int CheckOpenedFile(int& nVersion, bool& bHasVersion, bool bWholeDone);
+    // Before SQLite plays a crash-left journal back into the file: the same checks, the whole
+    // file included, on a copy of the file and its journal ("<owner>.replay" in the vantordesk
+    // folder, deleted again) that SQLite plays the journal back into. SQLITE_OK sound, a damage
+    // code (the file and its journal are to be set aside as found), or another code when no copy
+    // could be made (SQLITE_TOOBIG beyond m_ullMaxFileBytes).
+    int CheckPlayedBackCopy(const CUserID& owner);
     int CheckPassword(const wchar_t* pszPassword);
     int RecoverDamagedFile(const CUserID& owner, bool& bSetAside);
     bool RunVersionSteps(int nVersion, const CUserID& owner, CPeerMap& mapPeers,

@@ -39,12 +39,16 @@ bool IsHistoryTableName(const char* pszName);
 // in a table's place answers the store's statements with whatever it computes). The code of the
 // read; bFound is false when it failed.
 int FindNonTableHistoryObject(sqlite3* pDB, bool& bFound);
-// Whether the rollback journal beside strDbPath ("-journal"), as SQLite would play it back at the
-// next read, is one to refuse: a header SQLite refuses, or a size before the crashed transaction
-// that grows the file by more pages than the journal holds or beyond ullMaxBytes. False when
-// there is no journal SQLite would play back. Reads only; call it before any connection reads
-// the file.
-bool IsJournalBeyondFile(const CStringW& strDbPath, unsigned long long ullMaxBytes);
+// What SQLite would do at the next read with the rollback journal beside strDbPath ("-journal"),
+// by its header: nothing (kNoJournal), play it back into the file (kJournalPlayable), or a
+// journal to refuse (kJournalRefused): a header SQLite refuses, or a size before the crashed
+// transaction that grows the file by more pages than the journal holds or beyond ullMaxBytes.
+// Reads only; call it before any connection reads the file.
+enum EJournal { kNoJournal, kJournalPlayable, kJournalRefused };
+EJournal CheckJournal(const CStringW& strDbPath, unsigned long long ullMaxBytes);
+// Whether SQLite takes the journal beside strDbPath for one a crash left (hot) and would play it
+// back at the next read: asked of a read-only connection, which writes nothing.
+bool IsJournalHot(const CStringW& strDbPath);
 
 // Owns one prepared statement; finalized on every way out.
 class CStmt {

@@ -202,19 +202,19 @@ int HistoryDBDetail::FindNonTableHistoryObject(sqlite3* pDB, bool& bFound)
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-bool HistoryDBDetail::IsJournalBeyondFile(const CStringW& strDbPath, unsigned long long ullMaxBytes)
+EJournal HistoryDBDetail::CheckJournal(const CStringW& strDbPath, unsigned long long ullMaxBytes)
 {
     const CStringW strJournal = strDbPath + L"-journal";
     unsigned long long ullJournal = 0;
     unsigned long long ullFile = 0;
     if (!GetFileBytes(strJournal, ullJournal) || ullJournal == 0 ||
         !GetFileBytes(strDbPath, ullFile) || ullFile == 0) {
-        return false;  // SQLite plays back nothing: no journal, or nothing to play it into
+        return kNoJournal;  // SQLite plays back nothing: no journal, or nothing to play it into
     }
     HANDLE h = ::CreateFileW(strJournal, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        return false;  // SQLite cannot read it either
+        return kNoJournal;  // SQLite cannot read it either
     }
     unsigned char header[28] = {};
     DWORD dwRead = 0;
@@ -223,23 +223,44 @@ bool HistoryDBDetail::IsJournalBeyondFile(const CStringW& strDbPath, unsigned lo
     static const unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
     if (!bRead || dwRead < sizeof(header) || std::memcmp(header, kMagic, sizeof(kMagic)) != 0) {
         // Not a journal SQLite would play back (a zero first byte is a finished one).
-        return false;
+        return kNoJournal;
     }
     const unsigned long ulInitialPages = ReadBE32(header + 16);
     const unsigned long ulSector = ReadBE32(header + 20);
     const unsigned long ulPage = ReadBE32(header + 24);
     if (!IsPowerOfTwoIn(ulPage, 512, 65536) || !IsPowerOfTwoIn(ulSector, 32, 65536)) {
-        return true;  // a header SQLite refuses: the file cannot be opened with it beside
+        // A header SQLite refuses: the file cannot be opened with it beside.
+        return kJournalRefused;
     }
     // The rollback gives the file back its size from before the crashed transaction. What it
     // grows beyond the file's present size can only be pages the journal holds, and never beyond
     // what a restore may write.
     const unsigned long long ullWanted = static_cast<unsigned long long>(ulInitialPages) * ulPage;
     if (ullWanted <= ullFile) {
-        return false;
+        return kJournalPlayable;
     }
     const unsigned long long ullRecords =
         ullJournal > ulSector ? (ullJournal - ulSector) / (ulPage + 8ULL) : 0;
     const unsigned long long ullFilePages = (ullFile + ulPage - 1) / ulPage;
-    return ulInitialPages > ullFilePages + ullRecords || ullWanted > ullMaxBytes;
+    return ulInitialPages > ullFilePages + ullRecords || ullWanted > ullMaxBytes ? kJournalRefused
+                                                                                 : kJournalPlayable;
+}
+
+bool HistoryDBDetail::IsJournalHot(const CStringW& strDbPath)
+{
+    // SQLite's own verdict: a read-only connection cannot play a journal back and says so at its
+    // first read instead. A journal of a transaction another connection (the client) is writing
+    // is not hot: that connection holds its lock.
+    CConnection probe;
+    if (probe.Open(PathToUtf8(strDbPath), SQLITE_OPEN_READONLY) != SQLITE_OK) {
+        return false;
+    }
+    sqlite3_busy_timeout(probe, CHistoryDB::kBusyTimeoutMs);
+    sqlite3_extended_result_codes(probe, 1);
+    CStmt stmt;
+    int rc = stmt.Prepare(probe, "select count(*) from sqlite_master;");
+    if (rc == SQLITE_OK) {
+        rc = stmt.Step();
+    }
+    return rc == SQLITE_READONLY_ROLLBACK;
 }

@@ -690,22 +690,33 @@ int CHistoryDB::SalvageTo(const wchar_t* pszTarget, const CUserID& owner, int& n
         return rc;
     }
 
-    // The owner the damaged file names itself: the merge refuses a file of another owner. The row
-    // is read from its table, never through its key index, which may be the damaged part; a file
-    // whose row cannot be read stood in this owner's place.
+    // The file was this owner's live file, so it is this owner's, unless its system row names
+    // another owner: then it is a file of another owner put in this one's place, and the merge
+    // refuses it. Only a whole system row names anyone: the one row of the table, read from the
+    // table itself (never through its key index, which may be the damaged part), with a version
+    // of the history's layout and a valid ID. Whatever else the table's pages give (no row, a
+    // row that cannot be read, rows of another table's page, debris) is damage, not a name.
     {
         CStmt stmt;
-        if (stmt.Prepare(m_conn.Handle(), "select idOwner from tblSysInfo NOT INDEXED;") ==
-                SQLITE_OK &&
-            stmt.Step() == SQLITE_ROW) {
-            const CUserID named = ColumnID(stmt, 0);
-            if (!named.IsValid() || !(named == owner)) {
-                // Kept as read (bound, never part of the statement): the merge's owner check
-                // refuses it, whether it names another owner or nothing that reads as an ID.
+        if (stmt.Prepare(m_conn.Handle(), "select IDVer, idOwner from tblSysInfo NOT INDEXED;") ==
+            SQLITE_OK) {
+            int nRows = 0;
+            bool bOther = false;
+            CStringA strNamed;
+            while (nRows < 2 && stmt.Step() == SQLITE_ROW) {
+                ++nRows;
+                const bool bInteger = sqlite3_column_type(stmt, 0) == SQLITE_INTEGER;
+                const sqlite3_int64 llVersion = sqlite3_column_int64(stmt, 0);
+                const CUserID named = ColumnID(stmt, 1);
+                bOther = bInteger && llVersion >= 768 && llVersion <= kSchemaVersion &&
+                         named.IsValid() && !(named == owner);
+                strNamed = ColumnTextA(stmt, 1);
+            }
+            if (nRows == 1 && bOther) {
+                // Kept as read (bound, never part of the statement).
                 CStmt update;
                 if (update.Prepare(target.m_conn.Handle(), "Update tblSysInfo Set idOwner=?;") ==
                     SQLITE_OK) {
-                    const CStringA strNamed = ColumnTextA(stmt, 0);
                     sqlite3_bind_text(update, 1, strNamed, strNamed.GetLength(), SQLITE_TRANSIENT);
                     update.Step();
                 }
