@@ -218,8 +218,9 @@ TEST_F(LegacyStreamTest, StringsReadIntoOneValueAndAsViewsKeepEveryText)
         views.ReadStringView(pBytes, dwCount);
         EXPECT_EQ(want[i], std::string(pBytes, dwCount)) << i;
         texts.ReadString(value);
-        if (wantText[i] != nullptr)
+        if (wantText[i] != nullptr) {
             EXPECT_STREQ(wantText[i], value) << i;
+        }
         held.push_back(value);
     }
     EXPECT_EQ(static_cast<int>(straddling.size()) - 2, held[3].GetLength());
