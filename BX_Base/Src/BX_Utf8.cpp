@@ -132,6 +132,13 @@ int Utf8ToUtf16(wchar_t* pDst, const char* pszSrc, int cchDst)
     const unsigned char* p = AsBytes(pszSrc);
     int n = 0;
     while (*p != 0) {
+        // Most stored text is ASCII: a run of it is copied unit by unit.
+        while (*p != 0 && *p < 0x80 && n < nLimit) {
+            pDst[n++] = static_cast<wchar_t>(*p++);
+        }
+        if (*p == 0 || n >= nLimit) {
+            break;
+        }
         wchar_t units[2];
         const int k = DecodeSequence(p, units);
         if (n + k > nLimit) {

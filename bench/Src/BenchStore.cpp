@@ -536,8 +536,9 @@ bool OpenLegacyFile(CFileByteStream& file, const CStringW& strPath, bool& bTyped
     return true;
 }
 
-// The import's reading alone: the index, then every block of every file read and decoded into
-// the legacy model and freed, as the import reads them; no row is written. Answers the time of
+// The import's reading alone: the index, then every block of every file read and decoded as the
+// import reads them (a peer's records one by one into one record, the meetings into the legacy
+// model); no row is written. Answers the time of
 // the index and of the files.
 bool MeasureLegacyReading(CScrollkeepData& data, double& indexMs, double& filesMs,
                           std::string& error)
@@ -549,6 +550,7 @@ bool MeasureLegacyReading(CScrollkeepData& data, double& indexMs, double& filesM
         return false;
     }
     const double t1 = NowMs();
+    CLegacyRecord record;
     try {
         for (int i = 0; i < import.m_arrLegacyPeers.GetSize(); ++i) {
             CLegacyP2PHistory* pPeer = import.m_arrLegacyPeers[i];
@@ -559,15 +561,11 @@ bool MeasureLegacyReading(CScrollkeepData& data, double& indexMs, double& filesM
             bool bTyped = false;
             if (!OpenLegacyFile(file, strPath, bTyped))
                 continue;
+            CLegacyBlockReader reader;
             for (int d = 0; d < pPeer->GetDayCount(); ++d) {
-                CLegacyP2PDay* pDay = pPeer->GetDay(d);
-                if (bTyped ? pDay->ReadMessagesEx(file) : pDay->ReadMessages(file)) {
-                    for (int k = 0; k < pDay->GetCount(); ++k) {
-                        pDay->GetAt(k)->GetSenderName();
-                        pDay->GetAt(k)->GetRecvName();
-                    }
-                }
-                pDay->Clear();
+                if (!reader.Open(file, pPeer->GetDay(d)->m_dwOffset1, bTyped))
+                    continue;
+                for (DWORD k = 0; k < reader.GetCount(); ++k) reader.Read(record);
             }
         }
         CStringW strPath;

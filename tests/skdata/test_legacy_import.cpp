@@ -560,6 +560,67 @@ TEST_F(LegacyImportTest, IDsOfKindZeroAreSkipped)
     ExpectConsistentAndStable();
 }
 
+TEST_F(LegacyImportTest, RowsThatChangeTheirPeerAndNamesLeaveTheCachesAsEachRowHasIt)
+{
+    // One peer's file whose rows turn to another peer and to the owner himself, whose owner name
+    // changes, and whose times are not in order: the caches end as if every row was taken alone.
+    const Id kCarol{45678, 0};
+    MessageFile alice(kMessageMagic, "2.1.0", kOwner);
+    const uint32_t a1 =
+        alice.Block({Msg(L"hi", MakeDate(2005, 5, 31, 9, 0, 0), kAlice, L"Alice", kOwner, L"Me"),
+                     Msg(L"a", MakeDate(2005, 5, 31, 9, 1, 0), kOwner, L"Me", kAlice, L"Alice"),
+                     Msg(L"c1", MakeDate(2005, 5, 31, 12, 0, 0), kCarol, L"Carol", kOwner, L"Me"),
+                     Msg(L"self", MakeDate(2005, 5, 31, 9, 2, 0), kOwner, L"Me", kOwner, L"Me"),
+                     Msg(L"b", MakeDate(2005, 5, 31, 9, 3, 0), kOwner, L"Me", kAlice, L"Alice"),
+                     Msg(L"c2", MakeDate(2005, 5, 31, 10, 0, 0), kCarol, L"Carol", kOwner, L"Me"),
+                     Msg(L"self2", MakeDate(2005, 5, 31, 9, 4, 0), kOwner, L"Me", kOwner, L"Me")});
+    const uint32_t a2 =
+        alice.Block({Msg(L"d", MakeDate(2005, 6, 1, 8, 0, 0), kOwner, L"Me Too", kAlice, L"Alice"),
+                     Msg(L"e", MakeDate(2005, 6, 1, 8, 1, 0), kOwner, L"", kAlice, L"Alice"),
+                     Msg(L"self3", MakeDate(2005, 6, 1, 8, 2, 0), kOwner, L"", kOwner, L""),
+                     Msg(L"self4", MakeDate(2005, 6, 1, 8, 3, 0), kOwner, L"Myself", kOwner, L"")});
+    PeerEntry peer{
+        kAlice,
+        L"Alice",
+        0,
+        {{MakeDate(2005, 5, 31), L"", L"", a1, 0}, {MakeDate(2005, 6, 1), L"", L"", a2, 0}}};
+    ASSERT_TRUE(BuildIndex(kOwner, {peer}, {}).Save(LegacyFile(L"12345.ind")));
+    ASSERT_TRUE(alice.W().Save(LegacyFile(L"23456.msg")));
+
+    ASSERT_EQ(0, Open());
+    {
+        RawDb db(DbPath());
+        EXPECT_EQ((std::vector<std::wstring>{L"hi", L"a", L"b", L"d", L"e"}),
+                  db.Contents("tbl23456"));
+        EXPECT_EQ((std::vector<std::wstring>{L"c1", L"c2"}), db.Contents("tbl45678"));
+        EXPECT_EQ((std::vector<std::wstring>{L"self", L"self2", L"self3", L"self4"}),
+                  db.Contents("tbl12345"));
+        EXPECT_EQ("Carol", db.Text("select UserAlias from tblIDAlias where UserID='45678'"));
+    }
+    struct Want {
+        Id id;
+        const wchar_t* alias;
+        int nHaveP2P;
+        int day, hour, minute;  // of the last time
+    };
+    const Want wants[] = {
+        {kAlice, L"Alice", 1, 1, 8, 1},
+        {kCarol, L"Carol", 1, 31, 12, 0},
+        // The owner's name from the last row he sent; his rows to others clear his history
+        // mark and his rows to himself set it again, the last one after his name changed.
+        {kOwner, L"Myself", 1, 1, 8, 3},
+    };
+    for (const Want& w : wants) {
+        const CAliasInfo* pInfo = Peer(w.id);
+        ASSERT_NE(nullptr, pInfo) << w.id.p1;
+        EXPECT_STREQ(w.alias, pInfo->m_strAlias) << w.id.p1;
+        EXPECT_EQ(w.day, pInfo->m_lastTime.GetDay()) << w.id.p1;
+        EXPECT_EQ(w.hour, pInfo->m_lastTime.GetHour()) << w.id.p1;
+        EXPECT_EQ(w.minute, pInfo->m_lastTime.GetMinute()) << w.id.p1;
+        EXPECT_EQ(w.nHaveP2P, pInfo->m_bHaveP2P) << w.id.p1;
+    }
+}
+
 TEST_F(LegacyImportTest, MeetingsTakeMeetIDsTheirInitiatorDoesNotUseAndStayInStartOrder)
 {
     // The client already wrote Alice's meeting 1 (between the first two legacy meetings) and left

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "BX_FileEx.h"
 #include "LegacyFixtureWriter.h"
@@ -185,6 +186,50 @@ TEST_F(LegacyStreamTest, FileStreamReadsAcrossItsReadAheadBuffer)
     ar.Seek(65534, FILE_BEGIN);
     ar.ReadInt32(dw);
     EXPECT_EQ(0x01020304u, dw);
+}
+
+TEST_F(LegacyStreamTest, StringsReadIntoOneValueAndAsViewsKeepEveryText)
+{
+    // Strings inside the read-ahead buffer, one straddling its end and one after it, read as
+    // views and decoded again and again into one value, while copies of that value are held.
+    const std::string straddling = "straddles \xE4\xB8\xAD " + std::string(100, 'y');
+    Writer w;
+    w.Str("first").Str("").Str("ab\0cd").Raw(std::string(65536 - 4 * 4 - 15, 'x'));
+    w.Str(straddling).Str("\xE4\xB8\xAD\xE6\x96\x87").Str("last");
+    const std::wstring path = Save(w);
+
+    const std::string want[] = {"first", "", "ab\0cd", straddling, "\xE4\xB8\xAD\xE6\x96\x87",
+                                "last"};
+    const wchar_t* const wantText[] = {L"first", L"", L"ab", nullptr, L"\x4E2D\x6587", L"last"};
+    const LONGLONG skip = 65536 - 4 * 4 - 15;
+    CFileByteStream views;
+    ASSERT_TRUE(views.Open(path.c_str(), true));
+    CFileByteStream texts;
+    ASSERT_TRUE(texts.Open(path.c_str(), true));
+    CStringW value;
+    std::vector<CStringW> held;
+    for (int i = 0; i < 6; ++i) {
+        if (i == 3) {
+            views.Seek(skip, FILE_CURRENT);
+            texts.Seek(skip, FILE_CURRENT);
+        }
+        const char* pBytes = nullptr;
+        DWORD dwCount = 0;
+        views.ReadStringView(pBytes, dwCount);
+        EXPECT_EQ(want[i], std::string(pBytes, dwCount)) << i;
+        texts.ReadString(value);
+        if (wantText[i] != nullptr) {
+            EXPECT_STREQ(wantText[i], value) << i;
+        }
+        held.push_back(value);
+    }
+    EXPECT_EQ(static_cast<int>(straddling.size()) - 2, held[3].GetLength());
+    EXPECT_EQ(L'\x4E2D', held[3][10]);
+    // A held copy keeps its text when the value is decoded into again.
+    EXPECT_STREQ(L"first", held[0]);
+    EXPECT_STREQ(L"ab", held[2]);
+    EXPECT_STREQ(L"\x4E2D\x6587", held[4]);
+    EXPECT_TRUE(views.IsEOF());
 }
 
 TEST_F(LegacyStreamTest, ArchiveOverTenBytesReadsTwoIntegersThenThrows)

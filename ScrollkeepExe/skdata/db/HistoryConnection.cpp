@@ -200,8 +200,7 @@ sqlite3_stmt* CHistoryConnection::Reusable(const char* pszSql, int& rc)
         return nullptr;
     }
     if (m_pReuseStmt != nullptr && m_strReuseSql == pszSql) {
-        sqlite3_reset(m_pReuseStmt);
-        sqlite3_clear_bindings(m_pReuseStmt);
+        // Its callers reset it and clear its bindings after their step.
         rc = SQLITE_OK;
         return m_pReuseStmt;
     }

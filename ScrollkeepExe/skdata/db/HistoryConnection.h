@@ -48,9 +48,9 @@ public:
     // Prepares with the same transaction check.
     int Prepare(HistoryDBDetail::CStmt& stmt, const char* pszSql);
     // A statement that is kept while the same SQL text comes again (the rows of one table in a
-    // run, as the legacy import writes them): prepared once, then reset with its bindings
-    // cleared. The connection owns it; the caller resets it after its step. Null, with rc set,
-    // when it cannot be prepared.
+    // run, as the legacy import writes them): prepared once. The connection owns it; the caller
+    // resets it and clears its bindings after its step, so it comes back ready. Null, with rc
+    // set, when it cannot be prepared.
     sqlite3_stmt* Reusable(const char* pszSql, int& rc);
     // True when a table (or view) of that name exists (names compared without case).
     bool TableExists(const char* pszTable);

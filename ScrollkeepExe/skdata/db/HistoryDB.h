@@ -232,6 +232,7 @@ public:
     int ClearP2PTable(const CUserID& peer);  // deletes every row
     int InsertP2PMsg(const CUserID& sender, const CUserID& peer, const BX_DateTimeEx& time,
                      const wchar_t* pszContent, int nType);
+    // The content's GetLength() units (a text without NUL inside) and its terminator.
     int InsertP2PMsgPacked(const CUserID& sender, const CUserID& peer, const CStringW& strContent,
                            const CPackedDateTime& time, int nType);
     int InsertP2PMsgText(const CUserID& sender, const CUserID& peer, const CStringW& strContent,

@@ -33,36 +33,63 @@ int Utf8CutLength(const CStringA& str, int nMax)
     return n;
 }
 
-int InsertP2PRow(CHistoryConnection& db, const CUserID& sender, const CUserID& peer,
-                 const char* pszTime, int nTimeLength, const wchar_t* pszContent, int nType)
+// The decimal text of a number, as SQLite turns a bound integer into text for a text column.
+int IntText(char (&buf)[12], int nValue)
 {
-    CStringA strPeer, strSender;
-    if (!TableIdText(peer, strPeer)) {
+    unsigned int u =
+        nValue < 0 ? 0u - static_cast<unsigned int>(nValue) : static_cast<unsigned int>(nValue);
+    char digits[10];
+    int nDigits = 0;
+    do {
+        digits[nDigits++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    int n = 0;
+    if (nValue < 0) {
+        buf[n++] = '-';
+    }
+    while (nDigits > 0) {
+        buf[n++] = digits[--nDigits];
+    }
+    buf[n] = 0;
+    return n;
+}
+
+// Inserts one row into the peer's table; the content is nContentLength units and its terminator.
+int InsertP2PRow(CHistoryConnection& db, const CUserID& sender, const CUserID& peer,
+                 const char* pszTime, int nTimeLength, const wchar_t* pContent, int nContentLength,
+                 int nType)
+{
+    if (!peer.IsValid()) {
         return CHistoryDB::kBadName;
     }
-    sender.FormatToA(strSender);
     // One statement per table with bound values: a run of rows of one peer (the legacy import's
-    // blocks, a merge's rewrite) prepares it once. Its text is made in place and the content is
-    // bound without a copy (the statement is reset before the caller's text can change).
+    // blocks, a merge's rewrite) prepares it once. Its text and the ID texts are made in place
+    // and the values are bound without a copy (the statement is reset and its bindings cleared
+    // before the caller's text can change). MsgType is a text column: its text is bound, so
+    // SQLite has no number to convert.
     static const char kHead[] = "Insert into tbl";
     static const char kTail[] = " (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);";
-    char szSql[sizeof(kHead) + 32 + sizeof(kTail)];
-    const int nPeer = strPeer.GetLength();
-    if (nPeer > 32) {
-        return CHistoryDB::kBadName;  // an ID text has at most 20 digits
-    }
+    char szPeer[CUserID::kTextBufferSize];
+    const int nPeer = peer.FormatTo(szPeer);
+    char szSql[sizeof(kHead) + CUserID::kTextBufferSize + sizeof(kTail)];
     std::memcpy(szSql, kHead, sizeof(kHead) - 1);
-    std::memcpy(szSql + sizeof(kHead) - 1, strPeer.GetString(), static_cast<size_t>(nPeer));
+    std::memcpy(szSql + sizeof(kHead) - 1, szPeer, static_cast<size_t>(nPeer));
     std::memcpy(szSql + sizeof(kHead) - 1 + nPeer, kTail, sizeof(kTail));
     int rc = SQLITE_OK;
     sqlite3_stmt* pStmt = db.Reusable(szSql, rc);
     if (pStmt == nullptr) {
         return rc;
     }
-    sqlite3_bind_text(pStmt, 1, strSender, strSender.GetLength(), SQLITE_STATIC);
+    char szSender[CUserID::kTextBufferSize];
+    const int nSender = sender.FormatTo(szSender);
+    char szType[12];
+    const int nTypeLength = IntText(szType, nType);
+    sqlite3_bind_text(pStmt, 1, szSender, nSender, SQLITE_STATIC);
     sqlite3_bind_text(pStmt, 2, pszTime, nTimeLength, SQLITE_STATIC);
-    sqlite3_bind_int(pStmt, 3, nType);
-    BindContent(pStmt, 4, pszContent, false);
+    sqlite3_bind_text(pStmt, 3, szType, nTypeLength, SQLITE_STATIC);
+    sqlite3_bind_blob(pStmt, 4, pContent, (nContentLength + 1) * static_cast<int>(sizeof(wchar_t)),
+                      SQLITE_STATIC);
     rc = sqlite3_step(pStmt);
     sqlite3_reset(pStmt);
     sqlite3_clear_bindings(pStmt);
@@ -72,7 +99,11 @@ int InsertP2PRow(CHistoryConnection& db, const CUserID& sender, const CUserID& p
 int InsertP2PRow(CHistoryConnection& db, const CUserID& sender, const CUserID& peer,
                  const CStringA& time, const wchar_t* pszContent, int nType)
 {
-    return InsertP2PRow(db, sender, peer, time.GetString(), time.GetLength(), pszContent, nType);
+    if (pszContent == nullptr) {
+        pszContent = L"";
+    }
+    return InsertP2PRow(db, sender, peer, time.GetString(), time.GetLength(), pszContent,
+                        static_cast<int>(std::wcslen(pszContent)), nType);
 }
 
 }  // namespace
@@ -234,7 +265,8 @@ int CHistoryDB::InsertP2PMsgPacked(const CUserID& sender, const CUserID& peer,
     char szTime[kTimeTextBufferSize];
     const int nTime =
         TimeTextTo(szTime, y, m, d, time.GetHour(), time.GetMinute(), time.GetSecond());
-    return InsertP2PRow(m_conn, sender, peer, szTime, nTime, strContent, nType);
+    return InsertP2PRow(m_conn, sender, peer, szTime, nTime, strContent.GetString(),
+                        strContent.GetLength(), nType);
 }
 
 int CHistoryDB::InsertP2PMsgText(const CUserID& sender, const CUserID& peer,
@@ -564,35 +596,39 @@ int CHistoryDB::InsertMeetMsg(const CUserID& initiator, int nMeetID, const CUser
     if (initiator.IsEmpty() || sender.IsEmpty()) {
         return 0;
     }
-    CStringA strTable;
-    if (!MeetConvTable(initiator, strTable)) {
+    if (!initiator.IsValid()) {
         return kBadName;
     }
-    CStringA strSender, strTime = TimeText(time);
-    sender.FormatToA(strSender);
-    CStringA strSql;
-    if (receiver.IsValid()) {
-        CStringA strReceiver;
-        receiver.FormatToA(strReceiver);
-        strSql = SqlF(
-            "Insert into %s(MeetID, SenderID, RecvID, SendTime, MsgContent) values(%d, "
-            "'%s', '%s','%s', ?);",
-            static_cast<const char*>(strTable), nMeetID, static_cast<const char*>(strSender),
-            static_cast<const char*>(strReceiver), static_cast<const char*>(strTime));
-    } else {
-        strSql = SqlF(
-            "Insert into %s(MeetID, SenderID, RecvID, SendTime, MsgContent) values(%d, "
-            "'%s', '%d','%s', ?);",
-            static_cast<const char*>(strTable), nMeetID, static_cast<const char*>(strSender), 0,
-            static_cast<const char*>(strTime));
-    }
-    CStmt stmt;
-    int rc = m_conn.Prepare(stmt, strSql);
-    if (rc != SQLITE_OK) {
+    // One statement per table with bound values, as for the person tables: a run of messages of
+    // one initiator's table (a meeting the import or a merge writes) prepares it once.
+    static const char kHead[] = "Insert into tblMConv";
+    static const char kTail[] =
+        "(MeetID, SenderID, RecvID, SendTime, MsgContent) values(?, ?, ?, ?, ?);";
+    char szInitiator[CUserID::kTextBufferSize];
+    const int nInitiator = initiator.FormatTo(szInitiator);
+    char szSql[sizeof(kHead) + CUserID::kTextBufferSize + sizeof(kTail)];
+    std::memcpy(szSql, kHead, sizeof(kHead) - 1);
+    std::memcpy(szSql + sizeof(kHead) - 1, szInitiator, static_cast<size_t>(nInitiator));
+    std::memcpy(szSql + sizeof(kHead) - 1 + nInitiator, kTail, sizeof(kTail));
+    int rc = SQLITE_OK;
+    sqlite3_stmt* pStmt = m_conn.Reusable(szSql, rc);
+    if (pStmt == nullptr) {
         return rc;
     }
-    BindContent(stmt, 1, pszContent);
-    rc = stmt.Step();
+    char szSender[CUserID::kTextBufferSize];
+    const int nSender = sender.FormatTo(szSender);
+    // No receiver is stored as the text "0".
+    char szReceiver[CUserID::kTextBufferSize] = "0";
+    const int nReceiver = receiver.IsValid() ? receiver.FormatTo(szReceiver) : 1;
+    const CStringA strTime = TimeText(time);
+    sqlite3_bind_int(pStmt, 1, nMeetID);
+    sqlite3_bind_text(pStmt, 2, szSender, nSender, SQLITE_STATIC);
+    sqlite3_bind_text(pStmt, 3, szReceiver, nReceiver, SQLITE_STATIC);
+    sqlite3_bind_text(pStmt, 4, strTime, strTime.GetLength(), SQLITE_STATIC);
+    BindContent(pStmt, 5, pszContent, false);
+    rc = sqlite3_step(pStmt);
+    sqlite3_reset(pStmt);
+    sqlite3_clear_bindings(pStmt);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 

@@ -1,6 +1,7 @@
 #include "UserID.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "BX_ByteStream.h"
 
@@ -160,25 +161,31 @@ void CUserID::Store(BX_ByteStream& ar) const
 
 int CUserID::FormatToA(CStringA& strOut) const
 {
+    char buf[kTextBufferSize];
+    const int n = FormatTo(buf);
+    strOut = CStringA(buf, n);
+    return strOut.GetLength();
+}
+
+int CUserID::FormatTo(char (&buf)[kTextBufferSize]) const
+{
+    int n = 0;
     switch (GetKind()) {
         case KIND_INVALID:
-            strOut = kInvalidIDText;
-            break;
-        case KIND_TWO_PART: {
+            n = static_cast<int>(sizeof(kInvalidIDText)) - 1;
+            std::memcpy(buf, kInvalidIDText, sizeof(kInvalidIDText));
+            return n;
+        case KIND_TWO_PART:
             // "%u%u", written here: IDs are formatted for every row the store writes.
-            char buf[20];
-            int n = AppendDecimal(buf, 0, m_dwPart1);
+            n = AppendDecimal(buf, 0, m_dwPart1);
             n = AppendDecimal(buf, n, m_dwPart2);
-            strOut = CStringA(buf, n);
             break;
-        }
-        default: {
-            char buf[10];
-            strOut = CStringA(buf, AppendDecimal(buf, 0, m_dwPart1));
+        default:
+            n = AppendDecimal(buf, 0, m_dwPart1);
             break;
-        }
     }
-    return strOut.GetLength();
+    buf[n] = 0;
+    return n;
 }
 
 int CUserID::FormatToW(CStringW& strOut) const

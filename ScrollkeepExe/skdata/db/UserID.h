@@ -71,6 +71,10 @@ public:
     // The text form: "Invalid ID" for kind 0, "%u%u" (first, second) for kind 2, else "%u" of the
     // first part. Both answer the text's size in bytes without terminator.
     int FormatToA(CStringA& strOut) const;
+    // The same text into a buffer of the caller's, terminated, without an allocation (for a row
+    // writer that formats IDs for every row).
+    enum : int { kTextBufferSize = 24 };
+    int FormatTo(char (&buf)[kTextBufferSize]) const;
     int FormatToW(CStringW& strOut) const;
     CStringA FormatA() const;
     CStringW FormatW() const;

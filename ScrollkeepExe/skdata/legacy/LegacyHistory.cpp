@@ -1,6 +1,7 @@
 #include "LegacyHistory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -76,74 +77,6 @@ void ReadLegacyDate(CFileArchive& ar, CHistoryDate& date)
 
 namespace {
 
-// Seeks to a message block and reads its record count; false when the block is not in this file.
-// A count that the rest of the file cannot hold throws.
-bool OpenBlock(CFileByteStream& ar, DWORD dwOffset, DWORD dwMinRecord, DWORD& dwCount)
-{
-    if (dwOffset == 0 || static_cast<LONGLONG>(dwOffset) >= ar.GetLength())
-        return false;
-    ar.Seek(dwOffset, FILE_BEGIN);
-    dwCount = 0;
-    ar.ReadInt32(dwCount);
-    if (static_cast<unsigned long long>(dwCount) * dwMinRecord >
-        static_cast<unsigned long long>(ar.GetRemaining()))
-        throw CFileByteStream::kFileStreamError;
-    return true;
-}
-
-// One message record of a block; a 2.2.0 record ends with the message type.
-struct LegacyRecord {
-    CStringW strTextA, strSenderName, strRecvName, strTextB;
-    CHistoryDate date;
-    CUserID sender, receiver;
-    WORD wType = 0;
-};
-
-// The records of a block read one after the other. A day's records repeat the same few texts
-// (text A, the two names): a text whose bytes equal the previous record's keeps that record's
-// decoded string (shared, not copied), so each is decoded once per block, not once per record.
-class CRecordReader {
-public:
-    CRecordReader(CFileByteStream& ar, bool bTyped) : m_ar(ar), m_bTyped(bTyped) {}
-
-    void Read(LegacyRecord& rec)
-    {
-        ReadRepeated(m_textA, rec.strTextA);
-        m_ar.LoadObject(rec.date);
-        ReadLegacyID(m_ar, rec.sender);
-        ReadRepeated(m_senderName, rec.strSenderName);
-        ReadLegacyID(m_ar, rec.receiver);
-        ReadRepeated(m_recvName, rec.strRecvName);
-        m_ar.ReadString(rec.strTextB);
-        rec.wType = 0;
-        if (m_bTyped)
-            m_ar.ReadInt16(rec.wType);
-    }
-
-private:
-    struct Field {
-        std::string bytes;
-        CStringW text;
-        bool bRead = false;
-    };
-
-    void ReadRepeated(Field& field, CStringW& value)
-    {
-        m_ar.ReadStringBytes(m_bytes);
-        if (!field.bRead || m_bytes != field.bytes) {
-            field.bytes.swap(m_bytes);
-            CFileByteStream::DecodeString(field.bytes, field.text);
-            field.bRead = true;
-        }
-        value = field.text;
-    }
-
-    CFileByteStream& m_ar;
-    bool m_bTyped;
-    Field m_textA, m_senderName, m_recvName;
-    std::string m_bytes;
-};
-
 // A message with its texts, IDs and names; null when memory runs out.
 CLegacyMessage* NewMessage(const CUserID& third, const CUserID& sender,
                            const CStringW& strSenderName, const CUserID& receiver,
@@ -168,6 +101,64 @@ CLegacyMessage* NewMessage(const CUserID& third, const CUserID& sender,
 }
 
 }  // namespace
+
+// ---- CLegacyBlockReader -----------------------------------------------------------------------
+
+bool CLegacyBlockReader::Open(CFileByteStream& ar, DWORD dwOffset, bool bTyped)
+{
+    m_pStream = &ar;
+    m_bTyped = bTyped;
+    m_dwCount = 0;
+    if (dwOffset == 0 || static_cast<LONGLONG>(dwOffset) >= ar.GetLength())
+        return false;
+    ar.Seek(dwOffset, FILE_BEGIN);
+    DWORD dwCount = 0;
+    ar.ReadInt32(dwCount);
+    const DWORD dwMinRecord = bTyped ? kMinRecord220Bytes : kMinRecord210Bytes;
+    if (static_cast<unsigned long long>(dwCount) * dwMinRecord >
+        static_cast<unsigned long long>(ar.GetRemaining()))
+        throw CFileByteStream::kFileStreamError;
+    m_dwCount = dwCount;
+    return true;
+}
+
+void CLegacyBlockReader::Read(CLegacyRecord& rec)
+{
+    CFileByteStream& ar = *m_pStream;
+    ReadRepeated(m_textA, rec.strTextA);
+    ar.LoadObject(rec.date);
+    ReadLegacyID(ar, rec.sender);
+    ReadRepeated(m_senderName, rec.strSenderName);
+    ReadLegacyID(ar, rec.receiver);
+    ReadRepeated(m_recvName, rec.strRecvName);
+    ar.ReadString(rec.strTextB);
+    rec.wType = 0;
+    if (m_bTyped)
+        ar.ReadInt16(rec.wType);
+}
+
+void CLegacyBlockReader::ReadRepeated(Field& field, CStringW& value)
+{
+    const char* pBytes = nullptr;
+    DWORD dwCount = 0;
+    m_pStream->ReadStringView(pBytes, dwCount);
+    for (int k = 0; k < 2; ++k) {
+        Text& text = field.texts[(field.iLast + k) % 2];
+        if (text.bRead && dwCount == text.bytes.size() &&
+            (dwCount == 0 || std::memcmp(pBytes, text.bytes.data(), dwCount) == 0)) {
+            field.iLast = (field.iLast + k) % 2;
+            value = text.text;
+            return;
+        }
+    }
+    // A new text takes the place of the one used longer ago.
+    field.iLast = 1 - field.iLast;
+    Text& text = field.texts[field.iLast];
+    text.bytes.assign(pBytes, dwCount);
+    CFileByteStream::DecodeString(text.bytes, text.text);
+    text.bRead = true;
+    value = text.text;
+}
 
 // ---- CLegacyMessage ----------------------------------------------------------------------------
 
@@ -252,12 +243,11 @@ int CLegacyP2PDay::SerializeHeader(bool bLoad, CFileArchive& ar)
 
 bool CLegacyP2PDay::ReadBlock(CFileByteStream& ar, bool bTyped)
 {
-    DWORD dwCount = 0;
-    if (!OpenBlock(ar, m_dwOffset1, bTyped ? kMinRecord220Bytes : kMinRecord210Bytes, dwCount))
+    CLegacyBlockReader reader;
+    if (!reader.Open(ar, m_dwOffset1, bTyped))
         return false;
-    CRecordReader reader(ar, bTyped);
-    LegacyRecord rec;
-    for (DWORD i = 0; i < dwCount; ++i) {
+    CLegacyRecord rec;
+    for (DWORD i = 0; i < reader.GetCount(); ++i) {
         reader.Read(rec);
         if (AddMessage(rec.sender, rec.strSenderName, rec.receiver, rec.strRecvName, rec.strTextA,
                        rec.strTextB, rec.wType, rec.date) == nullptr)
@@ -459,12 +449,11 @@ int CLegacyMeeting::SerializeHeader(bool bLoad, CFileArchive& ar)
 
 bool CLegacyMeeting::ReadMessages(CFileByteStream& ar)
 {
-    DWORD dwCount = 0;
-    if (!OpenBlock(ar, m_dwOffset, kMinRecord210Bytes, dwCount))
+    CLegacyBlockReader reader;
+    if (!reader.Open(ar, m_dwOffset, false))
         return false;
-    CRecordReader reader(ar, false);
-    LegacyRecord rec;
-    for (DWORD i = 0; i < dwCount; ++i) {
+    CLegacyRecord rec;
+    for (DWORD i = 0; i < reader.GetCount(); ++i) {
         reader.Read(rec);
         if (AddMessage(rec.sender, rec.strSenderName, rec.receiver, rec.strRecvName, rec.strTextA,
                        rec.strTextB, rec.date) == nullptr)

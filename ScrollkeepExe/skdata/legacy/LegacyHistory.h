@@ -66,6 +66,54 @@ public:
     virtual int Clear() { return 0; }
 };
 
+// One message record as a block holds it; a 2.2.0 record ends with the message type (else 0).
+// The names are as stored (neither cut nor filled in).
+struct CLegacyRecord {
+    CStringW strTextA, strSenderName, strRecvName, strTextB;
+    CHistoryDate date;
+    CUserID sender, receiver;
+    WORD wType = 0;
+};
+
+// Reads the records of one message block one after the other into a record the caller reuses.
+// A block's records repeat the same few texts (text A, the two names, which alternate between the
+// owner's and the peer's): a text whose bytes equal one of the last two texts of its field is not
+// decoded again (the record shares the decoded string). Text B is
+// decoded into the record's own buffer, so a reused record costs no allocation once its buffers
+// have grown. The stream's codes are thrown on damage.
+class CLegacyBlockReader {
+public:
+    CLegacyBlockReader() : m_pStream(nullptr), m_bTyped(false), m_dwCount(0) {}
+    CLegacyBlockReader(const CLegacyBlockReader&) = delete;
+    CLegacyBlockReader& operator=(const CLegacyBlockReader&) = delete;
+
+    // Seeks to the block at dwOffset and reads its record count: 2.2.0 records when bTyped, else
+    // 2.1.0. False (count 0) when the block is not in this file: offset 0 or not below the file's
+    // length. A count that the rest of the file cannot hold throws.
+    bool Open(CFileByteStream& ar, DWORD dwOffset, bool bTyped);
+    DWORD GetCount() const { return m_dwCount; }
+    // The next record of the block; the caller reads at most GetCount() of them.
+    void Read(CLegacyRecord& rec);
+
+private:
+    struct Text {
+        std::string bytes;
+        CStringW text;
+        bool bRead = false;
+    };
+    struct Field {
+        Text texts[2];
+        int iLast = 0;  // the one used last
+    };
+    void ReadRepeated(Field& field, CStringW& value);
+
+    CFileByteStream* m_pStream;
+    bool m_bTyped;
+    DWORD m_dwCount;
+    // Kept from block to block: the texts a peer's days share are decoded once.
+    Field m_textA, m_senderName, m_recvName;
+};
+
 // One message record of a peer file or the meetings file.
 class CLegacyMessage {
 public:

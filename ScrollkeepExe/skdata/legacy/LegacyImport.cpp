@@ -84,7 +84,13 @@ struct KeptMessage {
 }  // namespace
 
 CLegacyImport::CLegacyImport(const CLegacyImportTarget& target)
-    : m_data(target), m_nIndexState(INDEX_MISSING), m_bBroken(false), m_nJournalMark(0)
+    : m_data(target),
+      m_nIndexState(INDEX_MISSING),
+      m_bBroken(false),
+      m_nJournalMark(0),
+      m_bOwnerNamed(false),
+      m_bTablePeer(false),
+      m_bTimePending(false)
 {
 }
 
@@ -337,14 +343,18 @@ void CLegacyImport::ImportPeer(CLegacyP2PHistory* pPeer)
     CStringW strPath;
     strPath.Format(L"%s\\%s.msg", m_data.m_szLegacyFolder,
                    static_cast<const wchar_t*>(pPeer->m_idPeer.FormatW()));
-    CFileByteStream file;
+    // One stream for every peer's file: its read-ahead buffer is allocated once.
+    CFileByteStream& file = m_peerFile;
     bool bTyped = false;
     if (!OpenMessageFile(file, strPath, kMessageMagic, true, bTyped)) {
+        file.Close();
         ++m_stats.nPeersSkipped;
         return;
     }
-    if (!BeginBlock())
+    if (!BeginBlock()) {
+        file.Close();
         return;
+    }
 
     const int nMessagesBefore = m_stats.nMessagesImported;
     const int nSkippedBefore = m_stats.nRecordsSkipped;
@@ -353,35 +363,32 @@ void CLegacyImport::ImportPeer(CLegacyP2PHistory* pPeer)
     std::unordered_set<DWORD> setOffsets;  // a block listed twice is read once
     try {
         rc = EnsurePeer(pPeer->m_idPeer, pPeer->GetPeerName());
+        // The records go from the file to their rows one by one, through one record whose
+        // buffers are reused: no message object is made for them.
+        CLegacyBlockReader reader;
         for (int iDay = 0; iDay < pPeer->GetDayCount() && rc == SQLITE_OK; ++iDay) {
             CLegacyP2PDay* pDay = pPeer->GetDay(iDay);
             if (!setOffsets.insert(pDay->m_dwOffset1).second)
                 continue;
-            const bool bRead = bTyped ? pDay->ReadMessagesEx(file) : pDay->ReadMessages(file);
-            for (int i = 0; bRead && i < pDay->GetCount() && rc == SQLITE_OK; ++i) {
-                CLegacyMessage* pMsg = pDay->GetAt(i);
+            if (!reader.Open(file, pDay->m_dwOffset1, bTyped))
+                continue;
+            for (DWORD i = 0; i < reader.GetCount() && rc == SQLITE_OK; ++i) {
+                reader.Read(m_record);
                 CPackedDateTime when;
-                if (!ResolveDate(pMsg->m_date, &pDay->m_date, nullptr, when)) {
+                if (!ResolveDate(m_record.date, &pDay->m_date, nullptr, when)) {
                     ++m_stats.nRecordsSkipped;
                     continue;
                 }
-                if (pMsg->m_wType != 0)
-                    rc = ImportLegacyTypedMessage(pMsg->m_idSender, pMsg->GetSenderName(),
-                                                  pMsg->m_idRecv, pMsg->GetRecvName(),
-                                                  pMsg->m_strTextB, pMsg->m_wType == 16, when);
-                else
-                    rc = ImportLegacyP2PMessage(pMsg->m_idSender, pMsg->GetSenderName(),
-                                                pMsg->m_idRecv, pMsg->GetRecvName(),
-                                                pMsg->m_strTextB, when);
+                rc = ImportRecord(m_record, when);
             }
-            pDay->Clear();
         }
+        if (rc == SQLITE_OK)
+            FlushLastTime();
     } catch (long) {
         bReadOK = false;
     } catch (const std::bad_alloc&) {
         bReadOK = false;
     }
-    for (int iDay = 0; iDay < pPeer->GetDayCount(); ++iDay) pPeer->GetDay(iDay)->Clear();
     file.Close();
 
     if (!bReadOK || rc != SQLITE_OK) {
@@ -441,6 +448,83 @@ int CLegacyImport::ImportLegacyTypedMessage(const CUserID& sender, const CString
         ++m_stats.nMessagesImported;
     }
     return rc;
+}
+
+namespace {
+
+// A name as a legacy message answers it: cut to its first kMaxNameLength characters; an empty one
+// is the ID's text.
+CStringW MessageName(const CStringW& strName, const CUserID& id)
+{
+    if (strName.IsEmpty())
+        return id.FormatW();
+    return strName.GetLength() > kMaxNameLength ? strName.Left(kMaxNameLength) : strName;
+}
+
+bool SameText(const CStringW& a, const CStringW& b)
+{
+    return a.GetString() == b.GetString() || a == b;
+}
+
+}  // namespace
+
+int CLegacyImport::ImportRecord(const CLegacyRecord& rec, const CPackedDateTime& when)
+{
+    // ImportLegacyP2PMessage and ImportLegacyTypedMessage for a record, with what repeats from
+    // row to row of a block done once: the owner's name is noted again only when it changes,
+    // the peer's table is ensured once while the peer stays the same, and the peer's last time
+    // is noted once for a run of its rows.
+    const bool bFromOwner = rec.sender == m_data.m_ownerId;
+    const CUserID& peer = bFromOwner ? rec.receiver : rec.sender;
+    if (!rec.sender.IsValid() || !peer.IsValid()) {
+        ++m_stats.nRecordsSkipped;
+        return SQLITE_OK;
+    }
+    if (bFromOwner && rec.wType == 0 &&
+        !(m_bOwnerNamed && SameText(rec.strSenderName, m_strOwnerNameRead))) {
+        NoteOwnerName(MessageName(rec.strSenderName, rec.sender));
+        m_strOwnerNameRead = rec.strSenderName;
+        m_bOwnerNamed = true;
+    }
+    int rc = SQLITE_OK;
+    if (!m_bTablePeer || peer != m_tablePeer) {
+        rc = bFromOwner ? EnsurePeerTable(peer, MessageName(rec.strRecvName, rec.receiver))
+                        : EnsurePeerTable(peer, MessageName(rec.strSenderName, rec.sender));
+        if (rc != SQLITE_OK)
+            return rc;
+        m_tablePeer = peer;
+        m_bTablePeer = true;
+    }
+    const int nType = rec.wType == 0 ? 0 : (rec.wType == 16 ? 16 : 1);
+    rc = m_data.m_db.InsertP2PMsgPacked(rec.sender, peer, rec.strTextB, when, nType);
+    if (rc != SQLITE_OK)
+        return rc;
+    if (m_bTimePending && peer == m_timePeer) {
+        if (CompareMoments(when, m_timeLatest) > 0)
+            m_timeLatest = when;
+    } else {
+        FlushLastTime();
+        m_timePeer = peer;
+        m_timeLatest = when;
+        m_bTimePending = true;
+    }
+    ++m_stats.nMessagesImported;
+    return SQLITE_OK;
+}
+
+void CLegacyImport::FlushLastTime()
+{
+    if (!m_bTimePending)
+        return;
+    m_bTimePending = false;
+    NoteLastTime(m_timePeer, m_timeLatest);
+}
+
+void CLegacyImport::ForgetRepeats()
+{
+    m_bOwnerNamed = false;
+    m_bTablePeer = false;
+    m_bTimePending = false;
 }
 
 // ---- Meetings ----------------------------------------------------------------------------------
@@ -619,6 +703,7 @@ void CLegacyImport::PublishMeetings()
 
 bool CLegacyImport::BeginBlock()
 {
+    ForgetRepeats();
     m_nJournalMark = m_journal.size();
     m_setJournaled.clear();
     const int rc = m_data.m_db.BeginTransaction();
@@ -632,6 +717,7 @@ bool CLegacyImport::BeginBlock()
 
 bool CLegacyImport::CommitBlock()
 {
+    ForgetRepeats();
     const int rc = m_data.m_db.CommitTransaction();
     m_setJournaled.clear();
     if (rc != SQLITE_OK) {
@@ -664,6 +750,7 @@ void CLegacyImport::Journal(const CUserID& id)
 
 void CLegacyImport::UndoJournal(size_t nMark)
 {
+    ForgetRepeats();
     while (m_journal.size() > nMark) {
         const JournalEntry& entry = m_journal.back();
         if (entry.bExisted)
@@ -681,6 +768,8 @@ void CLegacyImport::UndoJournal(size_t nMark)
 int CLegacyImport::EnsurePeer(const CUserID& peer, const CStringW& strAlias)
 {
     CHistoryDB& db = m_data.m_db;
+    if (peer == m_data.m_ownerId)
+        m_bOwnerNamed = false;  // the owner's entry changes: its name is noted again
     Journal(peer);
     // A peer the client already knows keeps its alias row; only its history mark is set.
     const bool bNewRow = db.InsertAlias(peer, strAlias, TRUE) == SQLITE_OK;
@@ -715,6 +804,8 @@ int CLegacyImport::EnsurePeerTable(const CUserID& peer, const CStringW& strAlias
         return SQLITE_OK;
     if (pInfo == nullptr)
         return EnsurePeer(peer, strAlias);
+    if (peer == m_data.m_ownerId)
+        m_bOwnerNamed = false;  // the owner's entry changes: its name is noted again
     Journal(peer);
     const int rc = m_data.m_db.SetHaveP2P(peer, TRUE);
     if (rc != SQLITE_OK)
@@ -729,6 +820,9 @@ int CLegacyImport::EnsurePeerTable(const CUserID& peer, const CStringW& strAlias
 void CLegacyImport::NoteOwnerName(const CStringW& strName)
 {
     const CUserID& owner = m_data.m_ownerId;
+    m_bOwnerNamed = false;  // the caller that knows the name read sets it again
+    if (m_bTablePeer && m_tablePeer == owner)
+        m_bTablePeer = false;  // the owner's history mark goes
     Journal(owner);
     CAliasInfo* pInfo = m_data.m_mapPeers.PLookup(owner);
     if (pInfo != nullptr) {

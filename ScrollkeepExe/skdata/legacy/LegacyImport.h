@@ -148,6 +148,12 @@ private:
     };
 
     void ImportPeer(CLegacyP2PHistory* pPeer);
+    // One person message of a block (the two public imports above for a record).
+    int ImportRecord(const CLegacyRecord& rec, const CPackedDateTime& when);
+    // Notes the last time held back for a run of one peer's rows.
+    void FlushLastTime();
+    // Forgets what ImportRecord skips while it repeats (at every block's start and end).
+    void ForgetRepeats();
     void ImportMeetingDay(CLegacyMeetList* pList, CFileByteStream* pFile);
     void ConvertMeetings();
     void PublishMeetings();
@@ -185,6 +191,17 @@ private:
     std::vector<JournalEntry> m_journal;
     size_t m_nJournalMark;
     std::unordered_set<unsigned long long> m_setJournaled;  // IDs journaled in the current block
+
+    // What ImportRecord does not do again while it repeats within a block.
+    CFileByteStream m_peerFile;   // the peer file being read (its buffer is reused)
+    CLegacyRecord m_record;       // the record read last; its buffers are reused
+    bool m_bOwnerNamed;           // the owner's name was noted from m_strOwnerNameRead
+    CStringW m_strOwnerNameRead;  // as the record gave it
+    bool m_bTablePeer;            // m_tablePeer has its alias row, table and map entry
+    CUserID m_tablePeer;
+    bool m_bTimePending;  // m_timeLatest is the latest time of m_timePeer's rows not yet noted
+    CUserID m_timePeer;
+    CPackedDateTime m_timeLatest;
 
     std::unordered_map<unsigned long long, DWORD> m_mapNextMeetID;
     BX_Array<CMeetRecord> m_arrImportedMeetings;  // committed blocks, not yet in the cache

@@ -102,7 +102,7 @@ LONGLONG CFileByteStream::Seek(LONGLONG llDistance, DWORD dwMethod)
     return m_llPos;
 }
 
-void CFileByteStream::ReadRaw(void* pDest, DWORD n)
+void CFileByteStream::ReadRawFromFile(void* pDest, DWORD n)
 {
     if (m_hFile == INVALID_HANDLE_VALUE || static_cast<LONGLONG>(n) > GetRemaining())
         Fail();
@@ -168,25 +168,55 @@ CFileByteStream& CFileByteStream::ReadString(CStringW& value)
     return *this;
 }
 
-CFileByteStream& CFileByteStream::ReadStringBytes(std::string& bytes)
+DWORD CFileByteStream::ReadStringCount()
 {
     DWORD dwCount = 0;
     ReadInt32(dwCount);
     if (static_cast<LONGLONG>(dwCount) > GetRemaining() ||
         dwCount > static_cast<DWORD>(kMaxStringBytes))
         Fail();
+    return dwCount;
+}
+
+CFileByteStream& CFileByteStream::ReadStringBytes(std::string& bytes)
+{
+    const DWORD dwCount = ReadStringCount();
     bytes.resize(dwCount);
     if (dwCount > 0)
         ReadRaw(&bytes[0], dwCount);
     return *this;
 }
 
+CFileByteStream& CFileByteStream::ReadStringView(const char*& pBytes, DWORD& dwCount)
+{
+    dwCount = ReadStringCount();
+    const LONGLONG llInBuf = m_llPos - m_llBufStart;
+    if (llInBuf >= 0 && llInBuf + dwCount <= static_cast<LONGLONG>(m_dwBufLen)) {
+        pBytes = reinterpret_cast<const char*>(m_pBuf + llInBuf);
+        m_llPos += dwCount;
+        return *this;
+    }
+    m_scratch.resize(dwCount);
+    if (dwCount > 0)
+        ReadRaw(&m_scratch[0], dwCount);
+    pBytes = m_scratch.data();
+    return *this;
+}
+
 void CFileByteStream::DecodeString(const std::string& bytes, CStringW& value)
 {
-    if (bytes.empty() || bytes[0] == '\0')
+    if (bytes.empty() || bytes[0] == '\0') {
         value.Empty();
-    else
-        Utf8ToCStringW(value, bytes.c_str());
+        return;
+    }
+    // A sequence never gives more units than it has bytes, so the value's buffer sized by the
+    // byte count holds the whole text; a buffer of the value's own that is large enough is
+    // written in place.
+    const int nMax = static_cast<int>(bytes.size());
+    wchar_t* p = value.GetBuffer(nMax);
+    Utf8ToUtf16(p, bytes.c_str(), nMax + 1);
+    // A zero unit decoded from the input (an overlong or cut-off sequence) ends the text.
+    value.ReleaseBuffer(-1);
 }
 
 CFileByteStream& CFileByteStream::LoadObject(CHistoryDate& value)

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "BX_ByteStream.h"
@@ -87,11 +88,15 @@ public:
     CFileByteStream& ReadInt16(WORD& value);
     CFileByteStream& ReadInt32(DWORD& value);
     // The string form; a count beyond the bytes left (or beyond kMaxStringBytes) throws before
-    // anything is allocated.
+    // anything is allocated. The text is decoded into the value's own buffer when it is not
+    // shared and large enough, so a reader that reuses one value allocates nothing per string.
     CFileByteStream& ReadString(CStringW& value);
     // The string form's bytes as stored, not decoded (the same checks): for a reader that meets
     // the same text again and again (the names of a day's records) and decodes it once.
     CFileByteStream& ReadStringBytes(std::string& bytes);
+    // The same bytes without a copy when they lie in the read-ahead buffer (else copied into a
+    // buffer of the stream's): valid until the next read of this stream.
+    CFileByteStream& ReadStringView(const char*& pBytes, DWORD& dwCount);
     // UTF-8 bytes as ReadString decodes them (the text ends at the first zero byte).
     static void DecodeString(const std::string& bytes, CStringW& value);
     // Has the date read itself from this stream.
@@ -101,8 +106,21 @@ public:
     static void SwapBytes(void* pBytes, int n);
 
 private:
-    // Copies n bytes at the position and advances; throws when fewer are there.
-    void ReadRaw(void* pDest, DWORD n);
+    // Copies n bytes at the position and advances; throws when fewer are there. Bytes already in
+    // the read-ahead buffer are taken here; the rest goes through ReadRawFromFile.
+    void ReadRaw(void* pDest, DWORD n)
+    {
+        const LONGLONG llInBuf = m_llPos - m_llBufStart;
+        if (m_dwBufLen != 0 && llInBuf >= 0 && llInBuf + n <= static_cast<LONGLONG>(m_dwBufLen)) {
+            std::memcpy(pDest, m_pBuf + llInBuf, n);
+            m_llPos += n;
+            return;
+        }
+        ReadRawFromFile(pDest, n);
+    }
+    void ReadRawFromFile(void* pDest, DWORD n);
+    // Reads a string's count and checks it against the bytes left and kMaxStringBytes.
+    DWORD ReadStringCount();
     [[noreturn]] static void Fail();
 
     enum : DWORD { kBufferSize = 64 * 1024 };
