@@ -401,11 +401,14 @@ void ShowDayBare(State& st, CP2PPageQuery& query)
     st.nCount = query.m_nRowCount;
 }
 
+// Where the message host sits in the stand-in main window.
+const RECT kHostRect{260, 0, 1000, 700};
+
 bool MakeHost(State& st, std::string& error)
 {
     st.host.reset(new CMsgViewHost);
     st.host->GetView().SetStore(st.data.get());
-    RECT rc{260, 0, 1000, 700};
+    RECT rc = kHostRect;
     if (st.host->Create(st.main, &rc, nullptr, WS_CHILD | WS_VISIBLE, 0) == nullptr) {
         error = "the message host could not be created";
         return false;
@@ -714,7 +717,15 @@ bool MakeOperation(const std::string& op, bool bView, State& st, Operation& o, s
         o.prepareOnce = [p, bView](std::string& e) {
             if (!Fresh(*p, e))
                 return false;
-            return bView ? MakeHost(*p, e) : (p->bare.m_hWnd != nullptr || p->bare.Create(p->main));
+            if (bView)
+                return MakeHost(*p, e);
+            if (p->bare.m_hWnd == nullptr && !p->bare.Create(p->main))
+                return false;
+            // The same size as the host's view: a taller edit lays out and paints more lines.
+            ::SetWindowPos(p->bare.m_hWnd, nullptr, 0, 0, kHostRect.right - kHostRect.left,
+                           kHostRect.bottom - kHostRect.top - CMsgViewHost::kPageBarHeight,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+            return true;
         };
         auto bodies = std::make_shared<std::vector<std::wstring>>();
         for (int i = 0; i < 200; ++i) bodies->push_back(LongBody(i));
