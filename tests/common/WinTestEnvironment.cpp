@@ -83,6 +83,17 @@ private:
 
 }  // namespace
 
+bool RegisterComServer(HMODULE hModule)
+{
+    if (hModule == nullptr) {
+        return false;
+    }
+    using RegisterFn = HRESULT(STDAPICALLTYPE*)();
+    auto pfn = reinterpret_cast<RegisterFn>(
+        reinterpret_cast<void*>(::GetProcAddress(hModule, "DllRegisterServer")));
+    return pfn != nullptr && SUCCEEDED(pfn());
+}
+
 ::testing::Environment* AddWindowTestEnvironment(const wchar_t* pszLanguage)
 {
     return ::testing::AddGlobalTestEnvironment(new WindowTestEnvironment(pszLanguage));

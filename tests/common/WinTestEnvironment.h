@@ -31,6 +31,10 @@ CStringW StageResourceLibrary(const wchar_t* pszLanguage);
 // The three languages of the staged folder, in language.ini's order.
 extern const wchar_t* const kStageLanguages[3];
 
+// Registers the COM server of a loaded library (its DllRegisterServer), as a set-up registers
+// the picture control; false when the library or the entry is missing or the call fails.
+bool RegisterComServer(HMODULE hModule);
+
 // Registers the program's environment: COM (apartment), the common controls, RICHED20.DLL, and
 // the staged resource library of the language as the resource instance. Call once per program.
 ::testing::Environment* AddWindowTestEnvironment(const wchar_t* pszLanguage);

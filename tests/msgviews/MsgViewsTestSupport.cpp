@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include "WinTestEnvironment.h"
+
 namespace msgtest {
 
 CStringW StageFolder()
@@ -27,14 +29,7 @@ static HMODULE PictureControlModule()
 
 bool RegisterPictureControl()
 {
-    HMODULE hModule = PictureControlModule();
-    if (hModule == nullptr) {
-        return false;
-    }
-    using RegisterFn = HRESULT(STDAPICALLTYPE*)();
-    auto pfn = reinterpret_cast<RegisterFn>(
-        reinterpret_cast<void*>(::GetProcAddress(hModule, "DllRegisterServer")));
-    return pfn != nullptr && SUCCEEDED(pfn());
+    return sktest::RegisterComServer(PictureControlModule());
 }
 
 PictureCounts GetPictureCounts()

@@ -22,13 +22,7 @@ bool RegisterPictureControl()
 {
     static const bool s_bRegistered = [] {
         const CStringW strDll = SK_PICTCTRL_DLL;
-        HMODULE hModule = strDll.IsEmpty() ? nullptr : ::LoadLibraryW(strDll);
-        if (hModule == nullptr)
-            return false;
-        using RegisterFn = HRESULT(STDAPICALLTYPE*)();
-        auto pfn = reinterpret_cast<RegisterFn>(
-            reinterpret_cast<void*>(::GetProcAddress(hModule, "DllRegisterServer")));
-        return pfn != nullptr && SUCCEEDED(pfn());
+        return sktest::RegisterComServer(strDll.IsEmpty() ? nullptr : ::LoadLibraryW(strDll));
     }();
     return s_bRegistered;
 }

@@ -48,13 +48,7 @@ HMODULE PictureControlModule()
 
 bool RegisterPictureControl()
 {
-    HMODULE hModule = PictureControlModule();
-    if (hModule == nullptr)
-        return false;
-    using RegisterFn = HRESULT(STDAPICALLTYPE*)();
-    auto pfn = reinterpret_cast<RegisterFn>(
-        reinterpret_cast<void*>(::GetProcAddress(hModule, "DllRegisterServer")));
-    return pfn != nullptr && SUCCEEDED(pfn());
+    return sktest::RegisterComServer(PictureControlModule());
 }
 
 std::wstring ViewText(HWND hView)
