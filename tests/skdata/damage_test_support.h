@@ -132,6 +132,17 @@ inline std::set<Row> OwnRows(const std::set<Row>& rows, const std::set<Row>& ori
     return own;
 }
 
+// A message time of the month given as "YYYY-MM" (days from the 1st): nSeconds after its
+// midnight, as the tests space their messages.
+inline std::string TimeInMonth(const char* pszMonth, int nSeconds)
+{
+    const int s = nSeconds;
+    char buf[32];
+    ::wsprintfA(buf, "%s-%02d %02d:%02d:%02d", pszMonth, 1 + s / 86400, s / 3600 % 24, s / 60 % 60,
+                s % 60);
+    return buf;
+}
+
 // A small history: Tom (peer A) with messages [0, nMessages), every nEvery-th of them also one of
 // Bea (peer B), of group 77 and of Tom's meeting 5, so that the newer rows of every table sit at
 // the end. pfnTime gives message n's time (with an offset in seconds per kind), pfnText its text.

@@ -40,11 +40,7 @@ std::wstring MessageText(int n)
 
 std::string TimeOf(int n, int nOffset = 0)
 {
-    const int s = n * 613 + nOffset;
-    char buf[32];
-    ::wsprintfA(buf, "2009-05-%02d %02d:%02d:%02d", 1 + s / 86400, s / 3600 % 24, s / 60 % 60,
-                s % 60);
-    return buf;
+    return TimeInMonth("2009-05", n * 613 + nOffset);
 }
 
 const std::initializer_list<TableForm> kTables = {{"tbl234567", kMessageColumns},

@@ -36,11 +36,7 @@ std::wstring MessageText(int n)
 
 std::string TimeOf(int n, int nOffset = 0)
 {
-    const int s = n * 37 + nOffset;
-    char buf[32];
-    ::wsprintfA(buf, "2008-03-%02d %02d:%02d:%02d", 1 + s / 86400, s / 3600 % 24, s / 60 % 60,
-                s % 60);
-    return buf;
+    return TimeInMonth("2008-03", n * 37 + nOffset);
 }
 
 const std::initializer_list<TableForm> kTables = {

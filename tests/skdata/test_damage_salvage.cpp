@@ -34,11 +34,7 @@ const char* const kNameOnly[] = {"456789", "567890", "678901"};
 
 std::string TimeOf(int n, int nOffset = 0)
 {
-    const int s = 3600 + n * 61 + nOffset;
-    char buf[32];
-    ::wsprintfA(buf, "2009-05-%02d %02d:%02d:%02d", 1 + s / 86400, s / 3600 % 24, s / 60 % 60,
-                s % 60);
-    return buf;
+    return TimeInMonth("2009-05", 3600 + n * 61 + nOffset);
 }
 
 std::wstring Text(const wchar_t* pszKind, int n)
