@@ -57,6 +57,9 @@ if [ $views -eq 1 ]; then
 fi
 skbench="$tree/bench/skbench.exe"
 
+# Windows form of a path of this machine (Wine's Z: drive).
+win() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); echo "Z:${p//\//\\}"; }
+
 # ---- Devices (the settings tool) ---------------------------------------------------------------
 # The small map's long-chain warnings (millions of lines) go nowhere; only the table is kept.
 if [ $devices -eq 1 ]; then
@@ -66,8 +69,7 @@ if [ $devices -eq 1 ]; then
   dini="$resdir/devices-settings.ini"
   rm -f "$dini"
   echo "bench: devices (load $(cut -d' ' -f1-3 /proc/loadavg))"
-  dwin=$(cd "$(dirname "$dini")" && pwd)/$(basename "$dini")
-  wine "$tree/bench/skbench_devices.exe" 5000 "${SK_BENCH_RUNS:-3}" "Z:${dwin//\//\\}" \
+  wine "$tree/bench/skbench_devices.exe" 5000 "${SK_BENCH_RUNS:-3}" "$(win "$dini")" \
     </dev/null >/dev/null 2>"$dtxt.err" || { cat "$dtxt.err" >&2; exit 1; }
   grep '^|' "$dtxt.err" >"$dtxt" || true
   rm -f "$dtxt.err" "$dini"
@@ -102,9 +104,6 @@ if [ $views -eq 1 ]; then
   fi
 fi
 histgen="$tree/standins/histgen/histgen.exe"
-
-# Windows form of a path of this machine (Wine's Z: drive).
-win() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); echo "Z:${p//\//\\}"; }
 
 # Runs a Windows program with its output through a file: Wine's helper processes inherit the
 # streams and outlive the program.
