@@ -55,6 +55,21 @@ int IntText(char (&buf)[12], int nValue)
     return n;
 }
 
+// The connection's kept statement for the text head + the ID's text + tail, made without an
+// allocation: per-table inserts name their table by an ID.
+template <size_t nHead, size_t nTail>
+sqlite3_stmt* ReusableForId(CHistoryConnection& db, const char (&szHead)[nHead], const CUserID& id,
+                            const char (&szTail)[nTail], int& rc)
+{
+    char szId[CUserID::kTextBufferSize];
+    const int nId = id.FormatTo(szId);
+    char szSql[nHead + CUserID::kTextBufferSize + nTail];
+    std::memcpy(szSql, szHead, nHead - 1);
+    std::memcpy(szSql + nHead - 1, szId, static_cast<size_t>(nId));
+    std::memcpy(szSql + nHead - 1 + nId, szTail, nTail);
+    return db.Reusable(szSql, rc);
+}
+
 // Inserts one row into the peer's table; the content is nContentLength units and its terminator.
 int InsertP2PRow(CHistoryConnection& db, const CUserID& sender, const CUserID& peer,
                  const char* pszTime, int nTimeLength, const wchar_t* pContent, int nContentLength,
@@ -70,14 +85,8 @@ int InsertP2PRow(CHistoryConnection& db, const CUserID& sender, const CUserID& p
     // SQLite has no number to convert.
     static const char kHead[] = "Insert into tbl";
     static const char kTail[] = " (SenderID, SendTime, MsgType, MsgContent) values(?, ?, ?, ?);";
-    char szPeer[CUserID::kTextBufferSize];
-    const int nPeer = peer.FormatTo(szPeer);
-    char szSql[sizeof(kHead) + CUserID::kTextBufferSize + sizeof(kTail)];
-    std::memcpy(szSql, kHead, sizeof(kHead) - 1);
-    std::memcpy(szSql + sizeof(kHead) - 1, szPeer, static_cast<size_t>(nPeer));
-    std::memcpy(szSql + sizeof(kHead) - 1 + nPeer, kTail, sizeof(kTail));
     int rc = SQLITE_OK;
-    sqlite3_stmt* pStmt = db.Reusable(szSql, rc);
+    sqlite3_stmt* pStmt = ReusableForId(db, kHead, peer, kTail, rc);
     if (pStmt == nullptr) {
         return rc;
     }
@@ -604,14 +613,8 @@ int CHistoryDB::InsertMeetMsg(const CUserID& initiator, int nMeetID, const CUser
     static const char kHead[] = "Insert into tblMConv";
     static const char kTail[] =
         "(MeetID, SenderID, RecvID, SendTime, MsgContent) values(?, ?, ?, ?, ?);";
-    char szInitiator[CUserID::kTextBufferSize];
-    const int nInitiator = initiator.FormatTo(szInitiator);
-    char szSql[sizeof(kHead) + CUserID::kTextBufferSize + sizeof(kTail)];
-    std::memcpy(szSql, kHead, sizeof(kHead) - 1);
-    std::memcpy(szSql + sizeof(kHead) - 1, szInitiator, static_cast<size_t>(nInitiator));
-    std::memcpy(szSql + sizeof(kHead) - 1 + nInitiator, kTail, sizeof(kTail));
     int rc = SQLITE_OK;
-    sqlite3_stmt* pStmt = m_conn.Reusable(szSql, rc);
+    sqlite3_stmt* pStmt = ReusableForId(m_conn, kHead, initiator, kTail, rc);
     if (pStmt == nullptr) {
         return rc;
     }
